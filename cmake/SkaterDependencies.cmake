@@ -1,0 +1,41 @@
+# Every dependency comes from the system (Debian's packages); nothing is
+# downloaded at build time. scripts/packages.txt lists the packages.
+find_package(PkgConfig REQUIRED)
+
+if(SKATER_TESTS)
+  if(EMSCRIPTEN)
+    # Debian ships GoogleTest's sources with libgtest-dev; the browser check
+    # compiles them for wasm.
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  else()
+    find_package(GTest CONFIG REQUIRED)
+  endif()
+endif()
+
+if(NOT SKATER_CORE_ONLY)
+  find_package(nlohmann_json 3.11 CONFIG REQUIRED)
+  find_package(SQLite3 REQUIRED)
+  pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+  find_package(OpenAL REQUIRED)
+  find_package(SDL2 CONFIG REQUIRED)
+  pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+  if(SKATER_BENCH)
+    find_package(benchmark REQUIRED)
+  endif()
+endif()
+
+# glm is header-only. The browser build cannot see /usr/include as a whole
+# (its own libc headers live in the emscripten sysroot), so it gets a folder
+# that holds only glm.
+add_library(skater_glm INTERFACE)
+if(EMSCRIPTEN)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/glm-include)
+  file(CREATE_LINK /usr/include/glm ${CMAKE_BINARY_DIR}/glm-include/glm SYMBOLIC)
+  target_include_directories(skater_glm SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/glm-include)
+else()
+  find_package(glm CONFIG REQUIRED)
+  target_link_libraries(skater_glm INTERFACE glm::glm)
+endif()

@@ -1,0 +1,23 @@
+# skater_add_test(NAME LABEL label SOURCES ... LIBS ...)
+# One test executable per area; its CTest label names the area's folder.
+include(GoogleTest)
+if(SKATER_TESTS)
+  enable_testing()
+endif()
+
+function(skater_add_test name)
+  if(NOT SKATER_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main skater_options)
+  target_compile_definitions(${name} PRIVATE SKATER_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(EMSCRIPTEN)
+    add_test(NAME ${name} COMMAND node --no-experimental-fetch $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABEL}"
+                         ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+  endif()
+endfunction()

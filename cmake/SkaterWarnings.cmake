@@ -1,0 +1,15 @@
+# Warnings and sanitizers for every target of the project, as one interface
+# library that each target links.
+add_library(skater_options INTERFACE)
+target_compile_options(skater_options INTERFACE -Wall -Wextra)
+if(EMSCRIPTEN)
+  # Exceptions are off by default in emscripten; everything, GoogleTest
+  # included, is built with them on.
+  string(APPEND CMAKE_CXX_FLAGS " -fwasm-exceptions")
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -fwasm-exceptions -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1")
+  target_compile_options(skater_options INTERFACE -Wno-deprecated-experimental-coroutine -sUSE_SDL=0)
+endif()
+if(SKATER_SANITIZE)
+  target_compile_options(skater_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(skater_options INTERFACE -fsanitize=address,undefined)
+endif()

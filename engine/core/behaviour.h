@@ -1,0 +1,92 @@
+#pragma once
+// Behaviours: the components that carry game logic, and the lifecycle
+// contract the engine keeps with them.
+//
+// Lifecycle, for a behaviour on an object in a live scene:
+//  1. onCreated   - once, when its object is first active in the scene: for
+//                   the objects of a scene builder after the whole builder
+//                   has run (so every field the scene sets is in place), for
+//                   objects added or copied later within the call that adds
+//                   them. Called whether or not the behaviour is enabled.
+//  2. onEnable    - after onCreated, and whenever it becomes enabled on an
+//                   active object again.
+//  3. onFirstFrame- once, at the start of the first frame in which it is
+//                   enabled and active, before any other call of that frame.
+//                   A behaviour created or enabled during a frame gets its
+//                   first frame at the start of the next one.
+//  4. per frame, in the engine's fixed order (runtime.h): contact calls
+//     (onTriggerEnter, onTriggerExit, onCollisionEnter) after each physics
+//     step, onFrame, then routines, tweens and delayed calls, then
+//     onAfterMovement.
+//  5. onDisable   - when it is disabled or its object stops being active in
+//                   the hierarchy. Deactivating the object also stops its
+//                   routines and drops its pending delayed calls.
+//  6. onDestroy   - when its object is destroyed (end of frame, or at once
+//                   with destroyImmediate), after onDisable.
+// Objects that are not active in the hierarchy get no calls at all, and
+// neither do templates (objects outside a scene).
+//
+// Every one of these calls, and every routine step, delayed call, tween
+// callback and button press, is contained: an exception is written to the
+// debug log with the object and the callback, and abandons that callback only.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class Collider;
+struct Collision;
+class Runtime;
+
+class Behaviour : public Component {
+ public:
+  Behaviour() = default;
+  Behaviour(const Behaviour& other) = default;
+
+  virtual void onFirstFrame() {}
+  virtual void onFrame() {}
+  virtual void onAfterMovement() {}
+  virtual void onTriggerEnter(Collider&) {}
+  virtual void onTriggerExit(Collider&) {}
+  virtual void onCollisionEnter(const Collision&) {}
+
+  bool hasStarted() const { return started_; }
+
+  // --- operations by name: scene controls, animation events, delayed calls ---
+  template <class Derived>
+  void bind(std::string name, void (Derived::*operation)()) {
+    operations_[std::move(name)] = [operation](Behaviour& self) { (static_cast<Derived&>(self).*operation)(); };
+  }
+  bool hasOperation(std::string_view name) const;
+  // Runs the named operation, contained. Unknown names are logged; false.
+  bool call(std::string_view name);
+
+  // Runs the named operation `delaySeconds` later (game time).
+  void invoke(std::string name, float delaySeconds);
+  void cancelInvoke(std::string_view name);
+  void cancelAllInvokes();
+
+  // --- routines ---
+  // Takes a routine that has already run to its first wait; a name lets
+  // stopRoutine find it. Does nothing with a routine that has finished.
+  void startRoutine(Routine routine, std::string name = {});
+  void stopRoutine(std::string_view name);
+  void stopAllRoutines();
+
+  Runtime& runtime() const;
+
+ private:
+  friend class Scene;
+  friend class SceneObject;
+  friend class Runtime;
+  bool started_ = false;
+  bool pendingFirstFrame_ = false;
+  std::map<std::string, std::function<void(Behaviour&)>, std::less<>> operations_;
+};
+
+}  // namespace engine

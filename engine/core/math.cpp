@@ -1,0 +1,44 @@
+#include "engine/core/math.h"
+
+#include <cmath>
+
+namespace engine {
+
+Quat fromEulerDegrees(const Vec3& degrees) {
+  const Vec3 r = glm::radians(degrees);
+  const Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
+  const Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
+  const Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
+  return qy * qx * qz;
+}
+
+Vec3 toEulerDegrees(const Quat& q) {
+  // Rotation matrix of q, then the y-x-z decomposition.
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
+  float x = std::asin(sx);
+  float y, z;
+  if (std::fabs(sx) < 0.99999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {
+    y = std::atan2(-m[0][2], m[0][0]);
+    z = 0.0f;
+  }
+  Vec3 deg = glm::degrees(Vec3(x, y, z));
+  for (int i = 0; i < 3; ++i) {
+    deg[i] = std::fmod(deg[i], 360.0f);
+    if (deg[i] < 0) deg[i] += 360.0f;
+    if (deg[i] >= 360.0f) deg[i] -= 360.0f;
+  }
+  return deg;
+}
+
+Quat nlerp(const Quat& a, const Quat& b, float t) {
+  t = clamp01(t);
+  Quat end = glm::dot(a, b) < 0.0f ? -b : b;
+  Quat q = a * (1.0f - t) + end * t;
+  return glm::normalize(q);
+}
+
+}  // namespace engine

@@ -1,0 +1,31 @@
+#pragma once
+// Vectors and rotations. World axes: x across, y up, z along; the identity
+// rotation faces +z. The world is left-handed as the renderer shows it (a
+// rider facing -z has +x on his left), but rotation arithmetic is the same
+// either way; only the projection knows the difference.
+#include <algorithm>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+using Mat4 = glm::mat4;
+
+inline Quat identityRotation() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
+
+// Euler angles in degrees, applied about z, then x, then y.
+Quat fromEulerDegrees(const Vec3& degrees);
+// The inverse of fromEulerDegrees, each angle in [0, 360).
+Vec3 toEulerDegrees(const Quat& rotation);
+
+inline float clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
+inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
+inline Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
+// Normalised linear interpolation along the shorter arc; t is clamped to 0..1.
+Quat nlerp(const Quat& a, const Quat& b, float t);
+
+}  // namespace engine

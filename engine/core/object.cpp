@@ -1,0 +1,254 @@
+#include "engine/core/object.h"
+
+#include <algorithm>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+
+namespace engine {
+
+ObjectPtr SceneObject::create(std::string name, std::string tag) {
+  return ObjectPtr(new SceneObject(std::move(name), std::move(tag)));
+}
+
+SceneObject::SceneObject(std::string name, std::string tag) : name_(std::move(name)), tag_(std::move(tag)) {}
+
+SceneObject::~SceneObject() = default;
+
+Runtime* SceneObject::runtime() const { return scene_ ? &scene_->runtime() : nullptr; }
+
+void SceneObject::setActive(bool active) {
+  if (activeSelf_ == active || destroyed_) return;
+  activeSelf_ = active;
+  refreshActiveInHierarchy(true);
+}
+
+void SceneObject::refreshActiveInHierarchy(bool notify) {
+  // First every flag of the subtree, then the calls, so that a callback sees
+  // the whole subtree in its new state.
+  std::vector<SceneObject*> changed;
+  std::vector<SceneObject*> stack{this};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    bool now = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
+    if (now == o->activeInHierarchy_ && o != this) continue;
+    if (now != o->activeInHierarchy_) changed.push_back(o);
+    o->activeInHierarchy_ = now;
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+  }
+  if (!notify || !scene_ || !scene_->isLive()) return;
+  // `changed` is in pre-order: parents before children.
+  for (SceneObject* o : changed) {
+    if (o->destroyed_) continue;
+    for (auto& c : o->components_) scene_->syncComponent(*c);
+  }
+}
+
+SceneObject& SceneObject::child(long long index) const { return *at(children_, index, "child of " + name_); }
+
+std::size_t SceneObject::siblingIndex() const {
+  const std::vector<ObjectPtr>* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
+  if (!list) return 0;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    if ((*list)[i].get() == this) return i;
+  }
+  return 0;
+}
+
+std::string SceneObject::path() const {
+  std::string p = name_;
+  for (const SceneObject* o = parent_; o; o = o->parent_) p = o->name_ + "/" + p;
+  return p;
+}
+
+SceneObject* SceneObject::findChild(std::string_view name) const {
+  for (auto& c : children_) {
+    if (c->name_ == name) return c.get();
+    if (SceneObject* found = c->findChild(name)) return found;
+  }
+  return nullptr;
+}
+
+void SceneObject::detachFromParent() {
+  std::vector<ObjectPtr>* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
+  if (list) {
+    auto it = std::find_if(list->begin(), list->end(), [this](const ObjectPtr& p) { return p.get() == this; });
+    if (it != list->end()) list->erase(it);
+  }
+  parent_ = nullptr;
+}
+
+void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
+  if (parent == parent_ || destroyed_) return;
+  for (SceneObject* p = parent; p; p = p->parent_) {
+    if (p == this) {
+      debug::error("setParent: " + path() + " cannot become a child of its own descendant " + parent->path());
+      return;
+    }
+  }
+  const Vec3 worldPosition = position();
+  const Quat worldRotation = rotation();
+  const Vec3 worldScale = lossyScale();
+  ObjectPtr self = shared_from_this();
+  Scene* oldScene = scene_;
+  detachFromParent();
+  Scene* newScene = parent ? parent->scene_ : oldScene;
+  if (parent) {
+    parent_ = parent;
+    parent->children_.push_back(self);
+  } else if (newScene) {
+    newScene->roots_.push_back(self);
+  } else {
+    debug::warning("setParent: " + name_ + " left its parent outside any scene and is dropped");
+  }
+  if (newScene != oldScene) {
+    if (oldScene) leaveScene();
+    if (newScene) enterScene(newScene);
+  }
+  if (keepWorldPose) {
+    setPosition(worldPosition);
+    setRotation(worldRotation);
+    const Vec3 parentScale = parent_ ? parent_->lossyScale() : Vec3(1.0f);
+    Vec3 local = worldScale;
+    for (int i = 0; i < 3; ++i) local[i] = parentScale[i] != 0.0f ? worldScale[i] / parentScale[i] : 0.0f;
+    setLocalScale(local);
+  }
+  markTransformChanged();
+  refreshActiveInHierarchy(true);
+  if (newScene != oldScene && newScene && newScene->isLive()) newScene->syncLifecycle(*this);
+}
+
+void SceneObject::enterScene(Scene* scene) {
+  scene_ = scene;
+  for (auto& c : components_) {
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) scene->registerBehaviour(*b);
+  }
+  for (auto& child : children_) child->enterScene(scene);
+}
+
+void SceneObject::leaveScene() {
+  if (scene_) {
+    for (auto& c : components_) {
+      if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+        auto& list = scene_->behaviours_;
+        std::replace(list.begin(), list.end(), b, static_cast<Behaviour*>(nullptr));
+        auto& pending = scene_->pendingFirstFrame_;
+        std::replace(pending.begin(), pending.end(), b, static_cast<Behaviour*>(nullptr));
+        b->pendingFirstFrame_ = false;
+      }
+    }
+  }
+  scene_ = nullptr;
+  for (auto& child : children_) child->leaveScene();
+}
+
+void SceneObject::markTransformChanged() {
+  ++transformVersion_;
+  for (auto& c : children_) c->markTransformChanged();
+}
+
+void SceneObject::setLocalPosition(const Vec3& p) {
+  localPosition_ = p;
+  markTransformChanged();
+}
+void SceneObject::setLocalRotation(const Quat& r) {
+  localRotation_ = r;
+  markTransformChanged();
+}
+void SceneObject::setLocalScale(const Vec3& s) {
+  localScale_ = s;
+  markTransformChanged();
+}
+
+Mat4 SceneObject::localMatrix() const {
+  Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_);
+  return glm::scale(m, localScale_);
+}
+
+Mat4 SceneObject::worldMatrix() const { return parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix(); }
+
+Vec3 SceneObject::position() const {
+  if (!parent_) return localPosition_;
+  return Vec3(parent_->worldMatrix() * Vec4(localPosition_, 1.0f));
+}
+
+void SceneObject::setPosition(const Vec3& world) {
+  if (!parent_) {
+    setLocalPosition(world);
+    return;
+  }
+  setLocalPosition(Vec3(glm::inverse(parent_->worldMatrix()) * Vec4(world, 1.0f)));
+}
+
+Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+void SceneObject::setRotation(const Quat& world) {
+  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+}
+
+Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+void SceneObject::attach(std::unique_ptr<Component> component) {
+  Component& c = *component;
+  c.object_ = this;
+  components_.push_back(std::move(component));
+  if (!scene_) return;
+  if (auto* b = dynamic_cast<Behaviour*>(&c)) scene_->registerBehaviour(*b);
+  if (scene_->isLive()) scene_->syncComponent(c);
+}
+
+void SceneObject::destroy() {
+  if (destroyed_) return;
+  if (scene_) {
+    scene_->scheduleDestroy(shared_from_this());
+  } else {
+    detachFromParent();
+  }
+}
+
+void SceneObject::destroyImmediate() {
+  if (destroyed_) return;
+  if (scene_) {
+    scene_->destroyNow(*this);
+  } else {
+    destroyed_ = true;
+    detachFromParent();
+  }
+}
+
+namespace {
+ObjectPtr copyTree(const SceneObject& from, RefRemap& remap, std::vector<SceneObject*>& made) {
+  ObjectPtr to = SceneObject::create(from.name(), from.tag());
+  to->setActive(from.activeSelf());
+  to->setLocalPosition(from.localPosition());
+  to->setLocalRotation(from.localRotation());
+  to->setLocalScale(from.localScale());
+  remap.add(&from, to.get());
+  made.push_back(to.get());
+  for (auto& c : from.components()) {
+    std::unique_ptr<Component> copy = c->clone();
+    remap.add(c.get(), copy.get());
+    to->addComponent(std::move(copy));
+  }
+  for (auto& child : from.children()) {
+    ObjectPtr copy = copyTree(*child, remap, made);
+    copy->setParent(to.get(), false);
+  }
+  return to;
+}
+}  // namespace
+
+ObjectPtr SceneObject::cloneHierarchy() const {
+  RefRemap remap;
+  std::vector<SceneObject*> made;
+  ObjectPtr root = copyTree(*this, remap, made);
+  for (SceneObject* o : made) {
+    for (auto& c : o->components_) c->remapRefs(remap);
+  }
+  return root;
+}
+
+}  // namespace engine

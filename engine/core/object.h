@@ -1,0 +1,231 @@
+#pragma once
+// Scene objects: a name, a tag, an active flag, a place in a hierarchy, a
+// transform and a list of components.
+//
+// Ownership: a scene owns its root objects, an object owns its children and
+// its components. Objects are held by shared pointers so that references can
+// be weak: a `Ref` to a destroyed object or to one of its components reads as
+// missing instead of dangling.
+//
+// Active state: an object is active in the hierarchy when it and every
+// ancestor are active. Only components of objects active in the hierarchy of
+// a live scene receive engine calls (see behaviour.h).
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/core/errors.h"
+#include "engine/core/math.h"
+
+namespace engine {
+
+class Component;
+class Scene;
+class Runtime;
+class SceneObject;
+
+using ObjectPtr = std::shared_ptr<SceneObject>;
+
+class SceneObject : public std::enable_shared_from_this<SceneObject> {
+ public:
+  // Objects are made through create(); they start active, at the origin,
+  // outside any scene (a template) until they are added to one.
+  static ObjectPtr create(std::string name = "Object", std::string tag = "Untagged");
+  ~SceneObject();
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string tag) { tag_ = std::move(tag); }
+  bool compareTag(std::string_view tag) const { return tag_ == tag; }
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void setActive(bool active);
+
+  // --- hierarchy ---
+  SceneObject* parent() const { return parent_; }
+  std::size_t childCount() const { return children_.size(); }
+  // Child by index, checked: IndexOutOfRange past the end.
+  SceneObject& child(long long index) const;
+  const std::vector<ObjectPtr>& children() const { return children_; }
+  // Moves this object under `parent` (nullptr: to the root of its scene). With
+  // keepWorldPose the world position, rotation and scale stay where they are;
+  // otherwise the local values stay and the world pose follows the new parent.
+  void setParent(SceneObject* parent, bool keepWorldPose = true);
+  // Index among the parent's children (or among the scene's roots).
+  std::size_t siblingIndex() const;
+  // Names from the root joined by "/".
+  std::string path() const;
+  // The first descendant (depth first) with this name, or nullptr.
+  SceneObject* findChild(std::string_view name) const;
+
+  Scene* scene() const { return scene_; }
+  // The runtime of the scene this object lives in, or nullptr for a template.
+  Runtime* runtime() const;
+  bool isDestroyed() const { return destroyed_; }
+
+  // --- transform ---
+  const Vec3& localPosition() const { return localPosition_; }
+  void setLocalPosition(const Vec3& p);
+  const Quat& localRotation() const { return localRotation_; }
+  void setLocalRotation(const Quat& r);
+  const Vec3& localScale() const { return localScale_; }
+  void setLocalScale(const Vec3& s);
+
+  Vec3 position() const;
+  void setPosition(const Vec3& world);
+  Quat rotation() const;
+  void setRotation(const Quat& world);
+  Vec3 eulerAngles() const { return toEulerDegrees(rotation()); }
+  void setEulerAngles(const Vec3& degrees) { setRotation(fromEulerDegrees(degrees)); }
+  // Product of the scales from the root down; exact without rotated non-uniform parents.
+  Vec3 lossyScale() const;
+  Mat4 localMatrix() const;
+  Mat4 worldMatrix() const;
+  Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+  Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+  Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+  // Bumped whenever this object's local transform changes; lets systems that
+  // mirror transforms (physics) notice moves made by game code.
+  unsigned transformVersion() const { return transformVersion_; }
+
+  // --- components ---
+  template <class T, class... Args>
+  T& addComponent(Args&&... args) {
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *component;
+    attach(std::move(component));
+    return ref;
+  }
+  // Adds a component made elsewhere (a clone).
+  Component& addComponent(std::unique_ptr<Component> component) {
+    Component& ref = *component;
+    attach(std::move(component));
+    return ref;
+  }
+  template <class T>
+  T* getComponent() const {
+    for (auto& c : components_) {
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+  }
+  // Components of type T on this object and its descendants, depth first;
+  // with includeInactive false only those on objects active in the hierarchy.
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    collect<T>(out, includeInactive);
+    return out;
+  }
+  // The first T on this object or its nearest ancestor that has one.
+  template <class T>
+  T* getComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_) {
+      if (T* t = o->getComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Destroys the object and its descendants at the end of the current frame.
+  void destroy();
+  // Destroys them now, within the call.
+  void destroyImmediate();
+
+  // Deep copy of this hierarchy with all its components, outside any scene.
+  // References inside the copied hierarchy point at the copies.
+  ObjectPtr cloneHierarchy() const;
+
+ private:
+  friend class Scene;
+  friend class Runtime;
+  explicit SceneObject(std::string name, std::string tag);
+  void attach(std::unique_ptr<Component> component);
+  void markTransformChanged();
+  void refreshActiveInHierarchy(bool notify);
+  void enterScene(Scene* scene);
+  void leaveScene();
+  void detachFromParent();
+  template <class T>
+  void collect(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (auto& c : components_) {
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    for (auto& child : children_) child->collect(out, includeInactive);
+  }
+
+  std::string name_;
+  std::string tag_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyed_ = false;
+  SceneObject* parent_ = nullptr;
+  Scene* scene_ = nullptr;
+  std::vector<ObjectPtr> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Vec3 localPosition_{0.0f};
+  Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  Vec3 localScale_{1.0f};
+  unsigned transformVersion_ = 0;
+};
+
+// A weak reference to a scene object or to a component of one: empty, live,
+// or gone with its object. Dereferencing an empty or gone reference throws
+// MissingReference, which the engine's containment logs.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) { reset(target); }
+  Ref(T& target) { reset(&target); }
+  Ref(const ObjectPtr& object) requires std::is_same_v<T, SceneObject> { reset(object.get()); }
+
+  void reset(T* target = nullptr);
+  // The target, or nullptr when empty or gone.
+  T* get() const { return owner_.expired() || ownerRaw_->isDestroyed() ? nullptr : target_; }
+  explicit operator bool() const { return get() != nullptr; }
+  T& operator*() const { return checked(); }
+  T* operator->() const { return &checked(); }
+  T& checked() const {
+    T* t = get();
+    if (!t) throw MissingReference(typeid(T).name());
+    return *t;
+  }
+  SceneObject* owner() const { return owner_.expired() || ownerRaw_->isDestroyed() ? nullptr : ownerRaw_; }
+  bool operator==(const Ref& other) const { return get() == other.get(); }
+
+ private:
+  std::weak_ptr<SceneObject> owner_;
+  SceneObject* ownerRaw_ = nullptr;
+  T* target_ = nullptr;
+};
+
+}  // namespace engine
+
+#include "engine/core/component.h"
+
+namespace engine {
+template <class T>
+void Ref<T>::reset(T* target) {
+  target_ = target;
+  if (!target) {
+    owner_.reset();
+    ownerRaw_ = nullptr;
+    return;
+  }
+  if constexpr (std::is_base_of_v<SceneObject, T>) {
+    ownerRaw_ = target;
+  } else {
+    ownerRaw_ = &target->object();
+  }
+  owner_ = ownerRaw_->weak_from_this();
+}
+}  // namespace engine

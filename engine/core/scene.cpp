@@ -1,0 +1,221 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+
+namespace engine {
+
+Scene::Scene(Runtime& runtime, std::string name) : runtime_(runtime), name_(std::move(name)) {}
+
+Scene::~Scene() {
+  // Objects left at teardown go without calls.
+  for (auto& root : roots_) root->leaveScene();
+}
+
+SceneObject& Scene::createObject(std::string name, std::string tag, SceneObject* parent) {
+  ObjectPtr object = SceneObject::create(std::move(name), std::move(tag));
+  if (parent) {
+    object->setParent(parent, false);
+    return *object;
+  }
+  return add(std::move(object));
+}
+
+SceneObject& Scene::add(ObjectPtr object) {
+  SceneObject& o = *object;
+  if (o.parent()) o.detachFromParent();
+  roots_.push_back(std::move(object));
+  o.enterScene(this);
+  o.refreshActiveInHierarchy(false);
+  if (live_) syncLifecycle(o);
+  return o;
+}
+
+void Scene::forEachObject(const std::function<void(SceneObject&)>& fn) const {
+  std::vector<SceneObject*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    fn(*o);
+    const auto& children = o->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
+  }
+}
+
+namespace {
+SceneObject* findActive(const std::vector<ObjectPtr>& list, bool (*match)(const SceneObject&, std::string_view),
+                        std::string_view key) {
+  for (auto& o : list) {
+    if (!o->activeInHierarchy() || o->isDestroyed()) continue;
+    if (match(*o, key)) return o.get();
+    if (SceneObject* found = findActive(o->children(), match, key)) return found;
+  }
+  return nullptr;
+}
+}  // namespace
+
+SceneObject* Scene::findWithTag(std::string_view tag) const {
+  return findActive(
+      roots_, [](const SceneObject& o, std::string_view t) { return o.tag() == t; }, tag);
+}
+
+SceneObject* Scene::find(std::string_view name) const {
+  return findActive(
+      roots_, [](const SceneObject& o, std::string_view n) { return o.name() == n; }, name);
+}
+
+void Scene::goLive() {
+  live_ = true;
+  // Roots may be added while the calls run: index, not iterators.
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    ObjectPtr root = roots_[i];
+    syncLifecycle(*root);
+  }
+}
+
+void Scene::syncLifecycle(SceneObject& object) {
+  if (object.isDestroyed()) return;
+  // Components and children may be added by the calls: index loops.
+  for (std::size_t i = 0; i < object.components_.size(); ++i) syncComponent(*object.components_[i]);
+  for (std::size_t i = 0; i < object.children_.size(); ++i) {
+    ObjectPtr child = object.children_[i];
+    syncLifecycle(*child);
+  }
+}
+
+void Scene::syncComponent(Component& c) {
+  if (c.destroyed_ || !c.object_ || c.object_->scene_ != this) return;
+  const bool active = live_ && c.object_->activeInHierarchy_ && !c.object_->destroyed_;
+  if (active && !c.created_) {
+    c.created_ = true;
+    contain(&c, "onCreated", [&] { c.onCreated(); });
+  }
+  const bool shouldLive =
+      live_ && c.object_->activeInHierarchy_ && !c.object_->destroyed_ && c.enabled_ && !c.destroyed_;
+  auto* behaviour = dynamic_cast<Behaviour*>(&c);
+  if (shouldLive && !c.live_) {
+    c.live_ = true;
+    contain(&c, "onEnable", [&] { c.onEnable(); });
+    if (behaviour && !behaviour->started_ && !behaviour->pendingFirstFrame_ && c.live_) {
+      behaviour->pendingFirstFrame_ = true;
+      pendingFirstFrame_.push_back(behaviour);
+    }
+  } else if (!shouldLive && c.live_) {
+    c.live_ = false;
+    contain(&c, "onDisable", [&] { c.onDisable(); });
+    if (behaviour && !c.object_->activeInHierarchy_) {
+      runtime_.stopAllRoutines(*behaviour);
+      runtime_.cancelAllInvokes(*behaviour);
+    }
+  }
+}
+
+void Scene::registerBehaviour(Behaviour& behaviour) {
+  if (std::find(behaviours_.begin(), behaviours_.end(), &behaviour) == behaviours_.end()) {
+    behaviours_.push_back(&behaviour);
+  }
+  // A live behaviour moved here from another scene before its first frame.
+  if (behaviour.live_ && !behaviour.started_ && !behaviour.pendingFirstFrame_) {
+    behaviour.pendingFirstFrame_ = true;
+    pendingFirstFrame_.push_back(&behaviour);
+  }
+}
+
+void Scene::scheduleDestroy(ObjectPtr object) { toDestroy_.push_back(object); }
+
+void Scene::destroyNow(SceneObject& object) {
+  if (object.destroyed_) return;
+  ObjectPtr self = object.shared_from_this();
+  std::vector<SceneObject*> subtree;
+  std::vector<SceneObject*> stack{&object};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    subtree.push_back(o);
+    for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(it->get());
+  }
+  for (SceneObject* o : subtree) {
+    o->destroyed_ = true;
+    for (std::size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.live_) {
+        c.live_ = false;
+        contain(&c, "onDisable", [&] { c.onDisable(); });
+      }
+      if (c.created_) contain(&c, "onDestroy", [&] { c.onDestroy(); });
+      c.destroyed_ = true;
+      if (auto* b = dynamic_cast<Behaviour*>(&c)) runtime_.forgetOwner(*b);
+    }
+  }
+  behavioursDirty_ = true;
+  graveyard_.push_back(self);
+  object.detachFromParent();
+}
+
+void Scene::runFirstFrames() {
+  std::vector<Behaviour*> due;
+  due.swap(pendingFirstFrame_);
+  for (Behaviour* b : due) {
+    if (!b) continue;
+    b->pendingFirstFrame_ = false;
+    if (b->destroyed_ || b->started_ || !b->live_) continue;
+    b->started_ = true;
+    contain(b, "onFirstFrame", [b] { b->onFirstFrame(); });
+  }
+}
+
+void Scene::runFrame() {
+  const std::size_t n = behaviours_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Behaviour* b = behaviours_[i];
+    if (b && b->live_ && b->started_) contain(b, "onFrame", [b] { b->onFrame(); });
+  }
+}
+
+void Scene::runAfterMovement() {
+  const std::size_t n = behaviours_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Behaviour* b = behaviours_[i];
+    if (b && b->live_ && b->started_) contain(b, "onAfterMovement", [b] { b->onAfterMovement(); });
+  }
+}
+
+void Scene::flushDestroyed() {
+  // Destroy calls may schedule more destroys.
+  while (!toDestroy_.empty()) {
+    std::vector<std::weak_ptr<SceneObject>> batch;
+    batch.swap(toDestroy_);
+    for (auto& weak : batch) {
+      if (ObjectPtr o = weak.lock()) {
+        if (o->scene_ == this) destroyNow(*o);
+      }
+    }
+  }
+  if (behavioursDirty_) {
+    behaviours_.erase(
+        std::remove_if(behaviours_.begin(), behaviours_.end(), [](Behaviour* b) { return !b || b->destroyed_; }),
+        behaviours_.end());
+    pendingFirstFrame_.erase(std::remove_if(pendingFirstFrame_.begin(), pendingFirstFrame_.end(),
+                                            [](Behaviour* b) { return !b || b->destroyed_; }),
+                             pendingFirstFrame_.end());
+    behavioursDirty_ = false;
+  }
+}
+
+void Scene::destroyAll() {
+  while (!roots_.empty()) {
+    ObjectPtr root = roots_.front();
+    if (root->destroyed_) {
+      root->detachFromParent();
+      continue;
+    }
+    destroyNow(*root);
+  }
+  flushDestroyed();
+}
+
+}  // namespace engine

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/tests/test_behaviours.h"
+
+using namespace engine;
+using engine::fixtures::Recorder;
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+Journal only(const Journal& j, const std::string& prefix) {
+  Journal out;
+  for (auto& s : j) {
+    if (s.rfind(prefix, 0) == 0) out.push_back(s);
+  }
+  return out;
+}
+
+TEST(Lifecycle, SceneObjectsGetTheirCallsInTheDocumentedOrder) {
+  Journal journal;
+  Runtime rt;
+  rt.registerScene("S", [&](Scene& s) {
+    auto& a = s.createObject("A");
+    a.addComponent<Recorder>(&journal, "a");
+    journal.push_back("builder done");
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  // Created and enabled only after the builder has run.
+  EXPECT_EQ(journal, (Journal{"builder done", "a.created", "a.enable"}));
+  journal.clear();
+  rt.frame(1 / 60.f);
+  EXPECT_EQ(journal, (Journal{"a.first", "a.frame", "a.after"}));
+  journal.clear();
+  rt.frame(1 / 60.f);
+  EXPECT_EQ(journal, (Journal{"a.frame", "a.after"}));
+}
+
+// A behaviour added during a frame gets its first frame at the start of the
+// next one; one enabled later gets it when it is first live.
+class Spawner : public Cloneable<Spawner, Behaviour> {
+ public:
+  explicit Spawner(Journal* j) : journal(j) {}
+  void onFrame() override {
+    if (done) return;
+    done = true;
+    auto& o = object().scene()->createObject("late");
+    o.addComponent<Recorder>(journal, "late");
+    auto& off = o.addComponent<Recorder>(journal, "off");
+    off.setEnabled(false);
+    disabled = &off;
+  }
+  Journal* journal;
+  bool done = false;
+  Recorder* disabled = nullptr;
+};
+
+TEST(Lifecycle, LateBehavioursStartOnTheNextFrame) {
+  Journal journal;
+  Runtime rt;
+  Spawner* spawner = nullptr;
+  rt.registerScene("S", [&](Scene& s) { spawner = &s.createObject("spawner").addComponent<Spawner>(&journal); });
+  rt.loadScene("S");
+  rt.frame(0.1f);
+  // Not started yet, so no after-movement call either.
+  EXPECT_EQ(only(journal, "late"), (Journal{"late.created", "late.enable"}));
+  EXPECT_EQ(only(journal, "off"), (Journal{"off.created", "off.enable", "off.disable"}));
+  journal.clear();
+  rt.frame(0.1f);
+  EXPECT_EQ(only(journal, "late"), (Journal{"late.first", "late.frame", "late.after"}));
+  spawner->disabled->setEnabled(true);
+  journal.clear();
+  rt.frame(0.1f);
+  EXPECT_EQ(only(journal, "off"), (Journal{"off.first", "off.frame", "off.after"}));
+}
+
+TEST(Lifecycle, InactiveObjectsGetNoCallsAndDestroyComesAtTheEndOfTheFrame) {
+  Journal journal;
+  Runtime rt;
+  SceneObject* parent = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    parent = &s.createObject("parent");
+    auto& child = s.createObject("child", "Untagged", parent);
+    child.addComponent<Recorder>(&journal, "c");
+    parent->setActive(false);
+  });
+  rt.loadScene("S");
+  rt.frame(0.1f);
+  EXPECT_TRUE(journal.empty());
+  parent->setActive(true);
+  EXPECT_EQ(journal, (Journal{"c.created", "c.enable"}));
+  rt.frame(0.1f);
+  parent->setActive(false);
+  parent->setActive(true);
+  journal.clear();
+  Ref<SceneObject> ref(parent);
+  parent->destroy();
+  EXPECT_TRUE(ref);  // still there until the frame ends
+  rt.frame(0.1f);
+  EXPECT_EQ(journal, (Journal{"c.frame", "c.after", "c.disable", "c.destroy"}));
+  EXPECT_FALSE(ref);
+  EXPECT_THROW(ref->name(), MissingReference);
+}
+
+class Thrower : public Cloneable<Thrower, Behaviour> {
+ public:
+  int frames = 0;
+  std::vector<int> list;
+  void onFrame() override {
+    ++frames;
+    (void)at(list, 3, "list");  // IndexOutOfRange
+    frames += 100;              // never reached
+  }
+  void onFirstFrame() override {
+    Ref<SceneObject> nothing;
+    nothing->setActive(false);  // MissingReference
+  }
+};
+
+TEST(Lifecycle, AnExceptionIsLoggedAndAbandonsOnlyThatCallback) {
+  Journal journal;
+  Runtime rt;
+  Thrower* thrower = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    auto& root = s.createObject("root");
+    thrower = &s.createObject("bad", "Untagged", &root).addComponent<Thrower>();
+    s.createObject("good").addComponent<Recorder>(&journal, "g");
+  });
+  rt.loadScene("S");
+  debug::Capture log;
+  rt.frame(0.1f);
+  rt.frame(0.1f);
+  EXPECT_EQ(thrower->frames, 2);
+  EXPECT_EQ(only(journal, "g.frame").size(), 2u);
+  ASSERT_GE(log.lines().size(), 3u);
+  EXPECT_NE(log.lines()[0].text.find("root/bad"), std::string::npos);
+  EXPECT_NE(log.lines()[0].text.find("onFirstFrame"), std::string::npos);
+  EXPECT_NE(log.lines()[0].text.find("missing reference"), std::string::npos);
+  EXPECT_NE(log.lines()[1].text.find("index out of range: list[3] of 0"), std::string::npos);
+  EXPECT_EQ(log.lines()[1].level, debug::Level::Error);
+}
+
+}  // namespace

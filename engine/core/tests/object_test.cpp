@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/runtime.h"
+#include "engine/core/tests/test_behaviours.h"
+
+using namespace engine;
+
+namespace {
+
+void expectNear(const Vec3& a, const Vec3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST(Transform, WorldPoseThroughParentsAndReparenting) {
+  auto parent = SceneObject::create("p");
+  parent->setPosition({1, 2, 3});
+  parent->setRotation(fromEulerDegrees({0, 90, 0}));
+  parent->setLocalScale({2, 2, 2});
+  auto child = SceneObject::create("c");
+  child->setParent(parent.get(), false);
+  child->setLocalPosition({0, 0, 1});
+  // Rotating +z by 90 degrees about y gives +x; scale 2.
+  expectNear(child->position(), {3, 2, 3});
+  expectNear(child->forward(), {1, 0, 0});
+
+  child->setPosition({0, 0, 0});
+  expectNear(child->position(), {0, 0, 0});
+
+  // Keeping the world pose when leaving the parent...
+  auto other = SceneObject::create("o");
+  child->setParent(other.get(), true);
+  expectNear(child->position(), {0, 0, 0});
+  expectNear(child->forward(), {1, 0, 0});
+  expectNear(child->lossyScale(), {2, 2, 2});
+  // ...or keeping the local values.
+  child->setParent(parent.get(), false);
+  expectNear(child->localPosition(), {0, 0, 0});
+  expectNear(child->position(), {1, 2, 3});
+  EXPECT_EQ(child->path(), "p/c");
+}
+
+TEST(Transform, EulerHelpersRoundTrip) {
+  for (Vec3 e : {Vec3(0, 0, 15), Vec3(10, 20, 30), Vec3(0, 180, 0), Vec3(350, 45, 5)}) {
+    Vec3 back = toEulerDegrees(fromEulerDegrees(e));
+    Quat a = fromEulerDegrees(e), b = fromEulerDegrees(back);
+    EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5f) << e.x << "," << e.y << "," << e.z;
+  }
+  expectNear(toEulerDegrees(fromEulerDegrees({0, 0, 15})), {0, 0, 15});
+}
+
+TEST(Hierarchy, ChildByIndexIsCheckedAndCyclesAreRefused) {
+  auto root = SceneObject::create("root");
+  auto a = SceneObject::create("a");
+  a->setParent(root.get(), false);
+  EXPECT_EQ(&root->child(0), a.get());
+  EXPECT_THROW(root->child(1), IndexOutOfRange);
+  EXPECT_THROW(root->child(-1), IndexOutOfRange);
+  root->setParent(a.get());
+  EXPECT_EQ(root->parent(), nullptr);
+}
+
+TEST(Find, TagsAndComponentsAmongActiveObjects) {
+  std::vector<std::string> journal;
+  Runtime rt;
+  rt.registerScene("S", [&](Scene& s) {
+    auto& hidden = s.createObject("hidden", "Player");
+    hidden.setActive(false);
+    hidden.addComponent<fixtures::Recorder>(&journal, "h");
+    auto& holder = s.createObject("holder");
+    auto& shown = s.createObject("shown", "Player", &holder);
+    shown.addComponent<fixtures::Recorder>(&journal, "s");
+    auto& off = s.createObject("off", "Untagged", &shown);
+    off.addComponent<fixtures::Recorder>(&journal, "o");
+    off.setActive(false);
+  });
+  rt.loadScene("S");
+  Scene& s = *rt.activeScene();
+  ASSERT_NE(s.findWithTag("Player"), nullptr);
+  EXPECT_EQ(s.findWithTag("Player")->name(), "shown");
+  EXPECT_EQ(s.findWithTag("Nothing"), nullptr);
+  EXPECT_EQ(&rt.findFirst<fixtures::Recorder>()->object(), s.findWithTag("Player"));
+  SceneObject& holder = *s.find("holder");
+  EXPECT_EQ(holder.getComponentsInChildren<fixtures::Recorder>(false).size(), 1u);
+  EXPECT_EQ(holder.getComponentsInChildren<fixtures::Recorder>(true).size(), 2u);
+}
+
+// A template whose behaviour points at a part of itself and at an outside object.
+class Pointer : public Cloneable<Pointer, Behaviour> {
+ public:
+  Ref<SceneObject> part;
+  Ref<SceneObject> outside;
+  Ref<Pointer> self;
+  void remapRefs(const RefRemap& remap) override {
+    remap(part);
+    remap(outside);
+    remap(self);
+  }
+};
+
+TEST(Templates, CopiesPointAtTheirOwnPartsAndKeepOutsideReferences) {
+  auto outside = SceneObject::create("outside");
+  auto tmpl = SceneObject::create("Gate", "ChangeWord");
+  auto part = SceneObject::create("Part");
+  part->setParent(tmpl.get(), false);
+  part->setLocalPosition({0, 1, 0});
+  auto& pointer = tmpl->addComponent<Pointer>();
+  pointer.part = Ref<SceneObject>(part);
+  pointer.outside = Ref<SceneObject>(outside);
+  pointer.self = &pointer;
+
+  Runtime rt;
+  SceneObject* parent = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    parent = &s.createObject("Level");
+    parent->setPosition({0, 0, -10});
+  });
+  rt.loadScene("S");
+  SceneObject& copy = rt.instantiate(*tmpl, parent, {2, 0, -20}, identityRotation());
+  expectNear(copy.position(), {2, 0, -20});
+  expectNear(copy.localPosition(), {2, 0, -10});
+  EXPECT_EQ(copy.tag(), "ChangeWord");
+  EXPECT_EQ(copy.parent(), parent);
+  auto* p = copy.getComponent<Pointer>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->part.get(), &copy.child(0));
+  EXPECT_EQ(p->self.get(), p);
+  EXPECT_EQ(p->outside.get(), outside.get());
+  expectNear(copy.child(0).position(), {2, 1, -20});
+  // The template is untouched and gets no calls.
+  EXPECT_EQ(pointer.part.get(), part.get());
+  EXPECT_FALSE(pointer.isActiveAndEnabled());
+  EXPECT_TRUE(p->isActiveAndEnabled());
+}
+
+TEST(Destroy, ImmediateDestroyTakesEffectWithinTheCall) {
+  std::vector<std::string> journal;
+  Runtime rt;
+  SceneObject* root = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    root = &s.createObject("root");
+    s.createObject("child", "Untagged", root).addComponent<fixtures::Recorder>(&journal, "c");
+  });
+  rt.loadScene("S");
+  rt.frame(0.1f);
+  journal.clear();
+  Ref<SceneObject> ref(root);
+  root->destroyImmediate();
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(journal, (std::vector<std::string>{"c.disable", "c.destroy"}));
+  EXPECT_TRUE(rt.activeScene()->roots().empty());
+  rt.frame(0.1f);
+}
+
+}  // namespace
