@@ -1,0 +1,14 @@
+#pragma once
+// Text helpers. Strings are UTF-8 throughout; a "character" of a word is one
+// code point, kept as its own short UTF-8 string ("Ş" is two bytes, one letter).
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The characters of a UTF-8 string, in order. A malformed byte counts as one
+// character of its own, so nothing is lost.
+std::vector<std::string> splitCharacters(std::string_view text);
+
+}  // namespace engine
