@@ -1,0 +1,143 @@
+#include "app/options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace app {
+
+namespace {
+
+template <class Int>
+bool parseInteger(const std::string& text, Int& out) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool parseSeconds(const std::string& text, float& out) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size()) return false;
+  if (!std::isfinite(value) || value <= 0.0 || value > 1.0) return false;
+  out = static_cast<float>(value);
+  return true;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+  ParsedOptions result;
+  Options& o = result.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (name.rfind("--", 0) == 0) {
+      const auto eq = name.find('=');
+      if (eq != std::string::npos) {
+        inlineValue = name.substr(eq + 1);
+        name.resize(eq);
+      }
+    }
+    auto flag = [&](bool& field) {
+      if (inlineValue) {
+        result.error = "option " + name + " takes no value";
+        return false;
+      }
+      field = true;
+      return true;
+    };
+    auto value = [&](std::string& out) {
+      if (inlineValue) {
+        out = *inlineValue;
+      } else if (i + 1 < args.size()) {
+        out = args[++i];
+      } else {
+        result.error = "option " + name + " needs a value";
+        return false;
+      }
+      if (out.empty()) {
+        result.error = "option " + name + " needs a value";
+        return false;
+      }
+      return true;
+    };
+    std::string v;
+    if (name == "--help" || name == "-h") {
+      if (!flag(o.help)) return result;
+    } else if (name == "--version") {
+      if (!flag(o.version)) return result;
+    } else if (name == "--headless") {
+      if (!flag(o.headless)) return result;
+    } else if (name == "--frames") {
+      if (!value(v)) return result;
+      if (!parseInteger(v, o.frames)) {
+        result.error = "--frames wants a whole number of frames, not \"" + v + "\"";
+        return result;
+      }
+    } else if (name == "--dt") {
+      if (!value(v)) return result;
+      if (!parseSeconds(v, o.dt)) {
+        result.error = "--dt wants a frame time in seconds above 0 and at most 1, not \"" + v + "\"";
+        return result;
+      }
+    } else if (name == "--seed") {
+      if (!value(v)) return result;
+      if (!parseInteger(v, o.seed)) {
+        result.error = "--seed wants a whole number from 0 to " +
+                       std::to_string(std::numeric_limits<std::uint32_t>::max()) + ", not \"" + v + "\"";
+        return result;
+      }
+    } else if (name == "--data") {
+      if (!value(v)) return result;
+      o.data = v;
+    } else if (name == "--assets") {
+      if (!value(v)) return result;
+      o.assets = v;
+    } else if (name == "--scene") {
+      if (!value(v)) return result;
+      o.scene = v;
+    } else {
+      result.error = "unknown option \"" + args[i] + "\"";
+      return result;
+    }
+  }
+  return result;
+}
+
+std::string usage(const std::string& program) {
+  return "Usage: " + program +
+         " [options]\n"
+         "\n"
+         "Rides a skateboard down the school corridor.\n"
+         "\n"
+         "Options:\n"
+         "  --headless        run the frame loop with no window and no audio device\n"
+         "  --frames N        number of frames to run (default 600)\n"
+         "  --dt SECONDS      fixed frame time (default 0.016667)\n"
+         "  --seed S          seed of the random numbers, 0 to 4294967295 (default 1)\n"
+         "  --data DIR        folder for saved progress (default $XDG_DATA_HOME/skater,\n"
+         "                    else ~/.local/share/skater); the file is DIR/progress.sqlite\n"
+         "  --assets DIR      folder of the game's data records (default: the assets\n"
+         "                    folder next to the executable, else the source tree's)\n"
+         "  --scene NAME      scene to open first (default School)\n"
+         "  --version         print the version and exit\n"
+         "  -h, --help        print this help and exit\n";
+}
+
+std::optional<std::filesystem::path> defaultDataDir(const char* xdgDataHome, const char* home) {
+  if (xdgDataHome && *xdgDataHome) {
+    std::filesystem::path xdg(xdgDataHome);
+    if (xdg.is_absolute()) return xdg / "skater";
+  }
+  if (home && *home) return std::filesystem::path(home) / ".local" / "share" / "skater";
+  return std::nullopt;
+}
+
+}  // namespace app

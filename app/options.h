@@ -1,0 +1,39 @@
+#pragma once
+// The command line of the `skater` executable.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool headless = false;
+  std::uint64_t frames = 600;
+  float dt = 1.0f / 60.0f;
+  std::uint32_t seed = 1;
+  std::optional<std::filesystem::path> data;
+  std::optional<std::filesystem::path> assets;
+  std::string scene;  // empty: the game's first scene
+};
+
+struct ParsedOptions {
+  Options options;
+  std::string error;  // empty when the command line was understood
+  bool ok() const { return error.empty(); }
+};
+
+// Parses the arguments after the program name. Options take their value as
+// the next argument or after '=' (--frames=10).
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+
+std::string usage(const std::string& program);
+
+// $XDG_DATA_HOME/skater when XDG_DATA_HOME is an absolute path, otherwise
+// $HOME/.local/share/skater; nullopt when neither can be used.
+std::optional<std::filesystem::path> defaultDataDir(const char* xdgDataHome, const char* home);
+
+}  // namespace app

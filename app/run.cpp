@@ -1,0 +1,93 @@
+#include "app/run.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <system_error>
+
+#include "engine/core/runtime.h"
+#include "game/scenes/scenes.h"
+
+#if __has_include("engine/store/store.h")
+#include "engine/store/store.h"
+#define SKATER_HAS_STORE 1
+#endif
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+fs::path assetsDir(const Options& options, const fs::path& executable) {
+  if (options.assets) return *options.assets;
+  std::error_code ec;
+  const fs::path beside = executable.parent_path() / "assets";
+  if (!executable.empty() && fs::is_directory(beside, ec)) return beside;
+  return fs::path(SKATER_ASSETS_DIR);
+}
+
+int run(const Options& options, const fs::path& executable, std::ostream& out, std::ostream& err) {
+  std::optional<fs::path> data = options.data;
+  if (!data) data = defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (!data) {
+    err << "skater: no folder for saved progress: neither XDG_DATA_HOME nor HOME is set; pass --data DIR\n";
+    return 1;
+  }
+  std::error_code ec;
+  fs::create_directories(*data, ec);
+  if (ec || !fs::is_directory(*data)) {
+    err << "skater: cannot use " << *data
+        << " as the progress folder: " << (ec ? ec.message() : std::string("not a folder")) << "\n";
+    return 1;
+  }
+
+  const fs::path assets = assetsDir(options, executable);
+  if (!fs::is_directory(assets, ec)) {
+    err << "skater: the assets folder " << assets << " does not exist\n";
+    return 1;
+  }
+
+  engine::RuntimeSettings settings;
+  settings.seed = options.seed;
+  // Honour the requested frame time exactly instead of clamping it.
+  settings.maximumDeltaTime = std::max(settings.maximumDeltaTime, options.dt);
+  engine::Runtime runtime(settings);
+
+  const fs::path storeFile = *data / "progress.sqlite";
+#ifdef SKATER_HAS_STORE
+  std::shared_ptr<engine::store::KeyValueStore> store = engine::store::openSqliteStore(storeFile);
+  if (!store) {
+    err << "skater: cannot open the progress store " << storeFile << "\n";
+    return 1;
+  }
+  runtime.provide<engine::store::KeyValueStore>(store);
+#endif
+
+  game::registerScenes(runtime);
+  const std::string scene = options.scene.empty() ? std::string(game::kFirstScene) : options.scene;
+  if (!runtime.hasScene(scene)) {
+    err << "skater: there is no scene named \"" << scene << "\"\n";
+    return 1;
+  }
+
+  if (!options.headless) {
+    out << "skater: the window mode is not built yet; running headless instead\n";
+  }
+  out << "skater: scene \"" << scene << "\", " << options.frames << " frames of " << options.dt << " s, seed "
+      << options.seed << "\n"
+      << "skater: progress in " << storeFile.string() << "\n"
+      << "skater: assets from " << assets.string() << "\n"
+      << std::flush;
+
+  if (!runtime.loadScene(scene)) {
+    err << "skater: scene \"" << scene << "\" could not be opened\n";
+    return 1;
+  }
+  for (std::uint64_t i = 0; i < options.frames; ++i) runtime.frame(options.dt);
+
+  out << "skater: ran " << runtime.frameCount() << " frames, " << runtime.time() << " s of game time\n";
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,86 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using app::parseOptions;
+
+TEST(Options, HeadlessRunLine) {
+  auto p = parseOptions({"--headless", "--frames", "10", "--dt", "0.016666", "--seed", "4294967295", "--data", "/tmp/d",
+                         "--scene", "Shop", "--assets=/srv/a"});
+  ASSERT_TRUE(p.ok()) << p.error;
+  EXPECT_TRUE(p.options.headless);
+  EXPECT_EQ(p.options.frames, 10u);
+  EXPECT_FLOAT_EQ(p.options.dt, 0.016666f);
+  EXPECT_EQ(p.options.seed, 4294967295u);
+  EXPECT_EQ(p.options.data, std::filesystem::path("/tmp/d"));
+  EXPECT_EQ(p.options.assets, std::filesystem::path("/srv/a"));
+  EXPECT_EQ(p.options.scene, "Shop");
+}
+
+TEST(Options, DefaultsWithoutArguments) {
+  auto p = parseOptions({});
+  ASSERT_TRUE(p.ok());
+  EXPECT_FALSE(p.options.headless);
+  EXPECT_EQ(p.options.frames, 600u);
+  EXPECT_FLOAT_EQ(p.options.dt, 1.0f / 60.0f);
+  EXPECT_EQ(p.options.seed, 1u);
+  EXPECT_FALSE(p.options.data);
+  EXPECT_TRUE(p.options.scene.empty());
+}
+
+TEST(Options, EqualsFormAndFlags) {
+  auto p = parseOptions({"--frames=0", "--dt=1", "--seed=0", "--help", "--version"});
+  ASSERT_TRUE(p.ok()) << p.error;
+  EXPECT_EQ(p.options.frames, 0u);
+  EXPECT_FLOAT_EQ(p.options.dt, 1.0f);
+  EXPECT_EQ(p.options.seed, 0u);
+  EXPECT_TRUE(p.options.help);
+  EXPECT_TRUE(p.options.version);
+}
+
+TEST(Options, BadCommandLinesNameTheProblem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string fragment;
+  };
+  const Case cases[] = {
+      {{"--fly"}, "unknown option \"--fly\""},
+      {{"headless"}, "unknown option \"headless\""},
+      {{"-x"}, "unknown option"},
+      {{"--frames"}, "--frames needs a value"},
+      {{"--frames="}, "--frames needs a value"},
+      {{"--frames", "ten"}, "--frames wants a whole number"},
+      {{"--frames", "-1"}, "--frames wants a whole number"},
+      {{"--frames", "10x"}, "--frames wants a whole number"},
+      {{"--frames", "99999999999999999999999"}, "--frames wants a whole number"},
+      {{"--dt", "0"}, "--dt wants a frame time"},
+      {{"--dt", "-0.1"}, "--dt wants a frame time"},
+      {{"--dt", "nan"}, "--dt wants a frame time"},
+      {{"--dt", "inf"}, "--dt wants a frame time"},
+      {{"--dt", "2"}, "--dt wants a frame time"},
+      {{"--dt", "0.1s"}, "--dt wants a frame time"},
+      {{"--dt", " 0.1"}, "--dt wants a frame time"},
+      {{"--seed", "4294967296"}, "--seed wants a whole number"},
+      {{"--seed", "+3"}, "--seed wants a whole number"},
+      {{"--headless=yes"}, "--headless takes no value"},
+      {{"--data"}, "--data needs a value"},
+      {{"--scene", ""}, "--scene needs a value"},
+  };
+  for (const auto& c : cases) {
+    auto p = parseOptions(c.args);
+    EXPECT_FALSE(p.ok()) << c.args[0];
+    EXPECT_NE(p.error.find(c.fragment), std::string::npos) << "got: " << p.error;
+  }
+}
+
+TEST(Options, DefaultDataFolder) {
+  EXPECT_EQ(app::defaultDataDir("/x/share", "/home/u"), std::filesystem::path("/x/share/skater"));
+  EXPECT_EQ(app::defaultDataDir("", "/home/u"), std::filesystem::path("/home/u/.local/share/skater"));
+  // A relative XDG_DATA_HOME is invalid and ignored.
+  EXPECT_EQ(app::defaultDataDir("rel", "/home/u"), std::filesystem::path("/home/u/.local/share/skater"));
+  EXPECT_EQ(app::defaultDataDir(nullptr, nullptr), std::nullopt);
+}
+
+}  // namespace

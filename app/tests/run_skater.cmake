@@ -1,0 +1,28 @@
+# Runs EXE with ARGS (separated by "|"; where @DATA@ stands for a fresh, empty data folder under
+# WORK) and checks that it exits with EXIT (0 or "nonzero"), that its output
+# contains the text OUTPUT, and that EXPECT_FILE, when given, was
+# made in the data folder.
+set(data "${WORK}/data")
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+string(REPLACE "|" ";" args "${ARGS}")
+string(REPLACE "@DATA@" "${data}" args "${args}")
+execute_process(COMMAND "${EXE}" ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(all "${out}${err}")
+message("exit: ${rc}\n--- stdout\n${out}--- stderr\n${err}---")
+if(EXIT STREQUAL "nonzero")
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "expected a non-zero exit code")
+  endif()
+elseif(NOT rc STREQUAL "${EXIT}")
+  message(FATAL_ERROR "expected exit code ${EXIT}, got ${rc}")
+endif()
+if(OUTPUT)
+  string(FIND "${all}" "${OUTPUT}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "expected the output to contain: ${OUTPUT}")
+  endif()
+endif()
+if(EXPECT_FILE AND NOT EXISTS "${data}/${EXPECT_FILE}")
+  message(FATAL_ERROR "expected ${data}/${EXPECT_FILE} to exist")
+endif()
