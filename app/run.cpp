@@ -56,12 +56,7 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
 
   const fs::path storeFile = *data / "progress.sqlite";
 #ifdef SKATER_HAS_STORE
-  std::shared_ptr<engine::store::KeyValueStore> store = engine::store::openSqliteStore(storeFile);
-  if (!store) {
-    err << "skater: cannot open the progress store " << storeFile << "\n";
-    return 1;
-  }
-  runtime.provide<engine::store::KeyValueStore>(store);
+  runtime.provide<engine::store::KeyValueStore>(engine::store::openSqliteStore(storeFile));
 #endif
 
   game::registerScenes(runtime);
