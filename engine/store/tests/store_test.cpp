@@ -1,0 +1,304 @@
+#include "engine/store/store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+
+#include "engine/core/log.h"
+
+using namespace engine::store;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    path_ = fs::temp_directory_path() / ("skater-store-" + std::to_string(getpid())) / name;
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_.parent_path(), ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string readBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The declared type SQLite holds for a key, read without the store.
+std::string storedType(const fs::path& file, const std::string& key) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT typeof(v) FROM kv WHERE k = ?1", -1, &s, nullptr);
+  sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+  std::string type = sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return type;
+}
+
+void execSql(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+struct StoreKind {
+  const char* name;
+  std::function<std::shared_ptr<KeyValueStore>(const fs::path& folder)> open;
+};
+
+class EveryStore : public testing::TestWithParam<StoreKind> {};
+
+TEST_P(EveryStore, RoundTripsIntegersAndStringsAndKeepsTypesApart) {
+  TempDir dir;
+  auto store = GetParam().open(dir.path());
+  ASSERT_TRUE(store);
+
+  EXPECT_FALSE(store->hasKey("TotalDiamon"));
+  EXPECT_EQ(store->getInt("TotalDiamon"), std::nullopt);
+  EXPECT_EQ(store->getInt("TotalDiamon", 7), 7);
+  EXPECT_EQ(store->getString("ShopBagIndex", "fallback"), "fallback");
+
+  const std::vector<std::pair<std::string, int>> ints = {{"zero", 0},      {"minus", -1}, {"max", INT_MAX},
+                                                         {"min", INT_MIN}, {"", 42},      {"k'); DROP TABLE kv;--", 5}};
+  for (auto& [k, v] : ints) store->setInt(k, v);
+  const std::vector<std::pair<std::string, std::string>> strings = {{"list", "{\"list\":[3,1]}"},
+                                                                    {"empty", ""},
+                                                                    {"turkish", "KAYKAY ÇARPTI, KUTU SİLİNDİ"},
+                                                                    {"nul", std::string("a\0b", 3)},
+                                                                    {"quote'\"", "'; DELETE FROM kv; --"}};
+  for (auto& [k, v] : strings) store->setString(k, v);
+
+  for (auto& [k, v] : ints) {
+    EXPECT_TRUE(store->hasKey(k)) << k;
+    EXPECT_EQ(store->getInt(k), v) << k;
+  }
+  for (auto& [k, v] : strings) EXPECT_EQ(store->getString(k), v) << k;
+
+  store->setInt("zero", 3);
+  store->setString("empty", "now set");
+  EXPECT_EQ(store->getInt("zero"), 3);
+  EXPECT_EQ(store->getString("empty"), "now set");
+
+  // A key read with the other type is logged and reads as absent.
+  engine::debug::Capture log;
+  EXPECT_EQ(store->getString("max"), std::nullopt);
+  EXPECT_EQ(store->getInt("list", -5), -5);
+  EXPECT_TRUE(log.contains("key \"max\" holds an integer, not a string"));
+  EXPECT_TRUE(log.contains("key \"list\" holds a string, not an integer"));
+
+  // Writing the other type replaces the value and its type.
+  store->setString("minus", "text");
+  EXPECT_EQ(store->getString("minus"), "text");
+  EXPECT_EQ(store->getInt("minus"), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryStore,
+                         testing::Values(StoreKind{"memory", [](const fs::path&) { return makeMemoryStore(); }},
+                                         StoreKind{"sqlite",
+                                                   [](const fs::path& folder) {
+                                                     return openSqliteStore(folder / "progress.sqlite");
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqliteStore, ReopenedStoreKeepsValuesWithTheirTypesAndMakesItsFolder) {
+  TempDir dir;
+  const fs::path file = dir.path() / "nested" / "deeper" / "progress.sqlite";
+  {
+    engine::debug::Capture log;
+    auto store = openSqliteStore(file);
+    store->setInt("Key", 3);
+    store->setString("ShopSkateBoard", "{\"list\":[4,2,5]}");
+    store->setInt("Sound", 1);
+    store->setInt("Sound", 0);
+    EXPECT_TRUE(log.lines().empty()) << log.lines().front().text;
+  }
+  ASSERT_TRUE(fs::is_regular_file(file));
+  EXPECT_EQ(storedType(file, "Key"), "integer");
+  EXPECT_EQ(storedType(file, "ShopSkateBoard"), "text");
+
+  auto store = openSqliteStore(file);
+  EXPECT_EQ(store->getInt("Key"), 3);
+  EXPECT_EQ(store->getInt("Sound"), 0);
+  EXPECT_EQ(store->getString("ShopSkateBoard"), "{\"list\":[4,2,5]}");
+}
+
+// Every write that has returned is on disk: a process killed with SIGKILL in
+// the middle of a stream of writes loses none that it reported done.
+TEST(SqliteStore, WritesCommittedBeforeSigkillSurviveIt) {
+  TempDir dir;
+  const fs::path file = dir.path() / "progress.sqlite";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    engine::debug::setEcho(false);
+    auto store = openSqliteStore(file);
+    for (int i = 0; i < 1000000; ++i) {
+      store->setInt("n" + std::to_string(i), i);
+      store->setString("s" + std::to_string(i), "value " + std::to_string(i));
+      store->setInt("last", i);
+      if (write(fds[1], &i, sizeof i) != sizeof i) break;
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+
+  int reported = -1;
+  int value = 0;
+  while (reported < 300 && read(fds[0], &value, sizeof value) == sizeof value) reported = value;
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended before it was killed";
+  // Reports still in the pipe were written after their commits too.
+  while (read(fds[0], &value, sizeof value) == sizeof value) reported = value;
+  close(fds[0]);
+  ASSERT_GE(reported, 300);
+
+  engine::debug::Capture log;
+  auto store = openSqliteStore(file);
+  EXPECT_FALSE(log.contains("moved it aside"));
+  EXPECT_GE(store->getInt("last", -1), reported);
+  for (int i = 0; i <= reported; ++i) {
+    ASSERT_EQ(store->getInt("n" + std::to_string(i)), i) << i;
+    ASSERT_EQ(store->getString("s" + std::to_string(i)), "value " + std::to_string(i)) << i;
+  }
+}
+
+// Bytes of a real store holding a few values, for the corruption cases.
+std::string healthyStoreBytes(const fs::path& folder) {
+  const fs::path file = folder / "healthy.sqlite";
+  {
+    auto store = openSqliteStore(file);
+    for (int i = 0; i < 200; ++i) store->setString("key" + std::to_string(i), std::string(40, 'x'));
+  }
+  return readBytes(file);
+}
+
+struct BadFile {
+  const char* name;
+  std::function<void(const fs::path& file, const std::string& healthy)> make;
+};
+
+class BadStoreFile : public testing::TestWithParam<BadFile> {};
+
+TEST_P(BadStoreFile, IsMovedAsideAndAFreshStoreIsUsed) {
+  TempDir dir;
+  const std::string healthy = healthyStoreBytes(dir.path());
+  ASSERT_GT(healthy.size(), 8192u);
+  const fs::path file = dir.path() / "progress.sqlite";
+  GetParam().make(file, healthy);
+  const std::string bad = readBytes(file);
+
+  engine::debug::Capture log;
+  {
+    auto store = openSqliteStore(file);
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->hasKey("key1"));
+    store->setInt("LevelCount", 2);
+  }
+  EXPECT_TRUE(log.contains("is unreadable")) << (log.lines().empty() ? "" : log.lines().front().text);
+  EXPECT_TRUE(log.contains("moved it aside to " + (dir.path() / "progress.sqlite.corrupt-1").string()));
+  EXPECT_TRUE(readBytes(dir.path() / "progress.sqlite.corrupt-1") == bad) << "the bad file was not kept as it was";
+
+  // The fresh store is a real file again.
+  EXPECT_EQ(openSqliteStore(file)->getInt("LevelCount"), 2);
+
+  // A second bad file goes beside the first, which is kept.
+  GetParam().make(file, healthy);
+  openSqliteStore(file);
+  EXPECT_TRUE(readBytes(dir.path() / "progress.sqlite.corrupt-1") == bad);
+  EXPECT_TRUE(fs::exists(dir.path() / "progress.sqlite.corrupt-2"));
+}
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(gen() & 0xff);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadStoreFile,
+    testing::Values(
+        BadFile{"TruncatedInTheHeader",
+                [](const fs::path& f, const std::string& h) { writeBytes(f, h.substr(0, 50)); }},
+        BadFile{"TruncatedToTheFirstPage",
+                [](const fs::path& f, const std::string& h) { writeBytes(f, h.substr(0, 4096)); }},
+        BadFile{"TruncatedMidPage",
+                [](const fs::path& f, const std::string& h) { writeBytes(f, h.substr(0, h.size() / 2 + 100)); }},
+        BadFile{"Garbage", [](const fs::path& f, const std::string&) { writeBytes(f, randomBytes(10000, 7)); }},
+        BadFile{
+            "GarbageAfterAValidHeader",
+            [](const fs::path& f, const std::string& h) { writeBytes(f, h.substr(0, 100) + randomBytes(12188, 3)); }},
+        BadFile{"Text", [](const fs::path& f, const std::string&) { writeBytes(f, "TotalDiamon=120\nKey=2\n"); }},
+        BadFile{"AnotherDatabase",
+                [](const fs::path& f, const std::string&) {
+                  fs::remove(f);
+                  execSql(f, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
+                }},
+        BadFile{"TableWithoutAKey",
+                [](const fs::path& f, const std::string&) {
+                  fs::remove(f);
+                  execSql(f, "CREATE TABLE kv(k TEXT, v); INSERT INTO kv VALUES('key1', 1);");
+                }},
+        BadFile{"TableWithOtherColumns",
+                [](const fs::path& f, const std::string&) {
+                  fs::remove(f);
+                  execSql(f,
+                          "CREATE TABLE kv(k TEXT PRIMARY KEY, v, w NOT NULL); INSERT INTO kv VALUES('key1', 1, 2);");
+                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file that cannot be used (rather than one that is broken) is left alone;
+// the run goes on with a store in memory.
+TEST(SqliteStore, UnusablePlaceFallsBackToMemoryAndTouchesNothing) {
+  TempDir dir;
+  writeBytes(dir.path() / "file", "not a folder");
+  fs::create_directories(dir.path() / "folder.sqlite");
+  for (const fs::path& file : {dir.path() / "file" / "progress.sqlite", dir.path() / "folder.sqlite"}) {
+    engine::debug::Capture log;
+    auto store = openSqliteStore(file);
+    ASSERT_TRUE(store);
+    store->setInt("Key", 2);
+    EXPECT_EQ(store->getInt("Key"), 2);
+    EXPECT_TRUE(log.contains("kept in memory for this run only")) << file;
+  }
+  EXPECT_EQ(readBytes(dir.path() / "file"), "not a folder");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder.sqlite"));
+  EXPECT_FALSE(fs::exists(dir.path() / "folder.sqlite.corrupt-1"));
+}
+
+}  // namespace
