@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "game/scenes/scenes.h"
 
@@ -44,8 +45,12 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
 
   const fs::path assets = assetsDir(options, executable);
   if (!fs::is_directory(assets, ec)) {
-    err << "skater: the assets folder " << assets << " does not exist\n";
-    return 1;
+    if (options.assets) {
+      err << "skater: the assets folder " << assets << " does not exist\n";
+      return 1;
+    }
+    // Each record that is then asked for reports itself as missing.
+    engine::debug::warning("skater: no assets folder at " + assets.string());
   }
 
   engine::RuntimeSettings settings;
