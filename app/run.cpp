@@ -9,11 +9,13 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/store/store.h"
 #include "game/scenes/scenes.h"
 
-#if __has_include("engine/store/store.h")
-#include "engine/store/store.h"
-#define SKATER_HAS_STORE 1
+#if __has_include("engine/data/records.h")
+#include "engine/data/records.h"
+#include "engine/data/templates.h"
+#define SKATER_HAS_RECORDS 1
 #endif
 
 namespace app {
@@ -60,8 +62,11 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
   engine::Runtime runtime(settings);
 
   const fs::path storeFile = *data / "progress.sqlite";
-#ifdef SKATER_HAS_STORE
   runtime.provide<engine::store::KeyValueStore>(engine::store::openSqliteStore(storeFile));
+#ifdef SKATER_HAS_RECORDS
+  runtime.provide(std::make_shared<engine::data::Records>(assets));
+  // Empty until the game's scenes register their templates in it.
+  runtime.provide(std::make_shared<engine::data::TemplateCatalogue>());
 #endif
 
   game::registerScenes(runtime);
