@@ -76,7 +76,13 @@ void SceneObject::detachFromParent() {
   std::vector<ObjectPtr>* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
   if (list) {
     auto it = std::find_if(list->begin(), list->end(), [this](const ObjectPtr& p) { return p.get() == this; });
-    if (it != list->end()) list->erase(it);
+    if (it != list->end()) {
+      // The list may hold the last owner: keep this object alive to the end.
+      ObjectPtr keep = std::move(*it);
+      list->erase(it);
+      parent_ = nullptr;
+      return;
+    }
   }
   parent_ = nullptr;
 }
