@@ -1,0 +1,48 @@
+#pragma once
+// A level as data: the words of the level and where each letter cube, word
+// gate, diamond group and wall segment of the corridor goes. One JSON record
+// per level, "NewLevels/Level <n>" under the assets folder, with the fields
+// below under the same names; vectors are [x, y, z] arrays and templates are
+// names in the TemplateCatalogue.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/data/records.h"
+#include "engine/data/templates.h"
+
+namespace game {
+
+struct LevelData {
+  std::string LevelName;           // not read by any operation
+  std::vector<std::string> Words;  // in corridor order; every character becomes a cube
+  // Letter cube positions relative to their word's holder, one per letter of
+  // all words in order.
+  std::vector<engine::Vec3> wordPos;
+  std::vector<engine::Vec3> BigDoorPos;    // world position of gate i, between word i and i + 1
+  std::vector<engine::ObjectPtr> diamond;  // diamond group placed after the letters of word i
+  std::vector<engine::ObjectPtr> Wall;     // wall segments in laying order
+  std::vector<std::string> letter;         // run time: letters of the word the panel shows
+};
+
+// Either a record or the reason it could not be had.
+struct LevelDataResult {
+  std::optional<LevelData> value;
+  std::string error;  // file, place and fault, for the caller's log line
+  explicit operator bool() const { return value.has_value(); }
+};
+
+// "NewLevels/Level " followed by n in decimal.
+std::string levelRecordPath(int n);
+
+// Loads and reads a level record. A missing, malformed or mistyped record is
+// returned as an error (not logged here). A template name that the catalogue
+// lacks is logged and leaves its entry empty (nullptr), so a build stops at
+// that entry; fields that are absent stay empty.
+LevelDataResult loadLevelData(const engine::data::Records& records, const engine::data::TemplateCatalogue& catalogue,
+                              std::string_view recordPath);
+
+}  // namespace game

@@ -1,0 +1,66 @@
+#pragma once
+// The key strings of everything the game stores, and the store operations that
+// game code uses with them.
+//
+// Readers and writers take the key from the matching field of
+// PlayerPrefsData::instante and never spell a key themselves. The strings are
+// binding: an installation that has played must keep reading its progress.
+//
+// List-valued keys hold a compact JSON holder record, {"list":[3,1]}. A
+// stored list that cannot be read as one (not JSON, another shape, numbers
+// that are not 32-bit integers) reads as the reader's fallback with an error
+// in the log; the stored text is left as it is until the next write.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/runtime.h"
+
+namespace engine::store {
+class KeyValueStore;
+}
+
+namespace game {
+
+class PlayerPrefsData : public engine::Cloneable<PlayerPrefsData, engine::Behaviour> {
+ public:
+  // The live instance: set when the engine creates it, cleared when it is
+  // destroyed (if no later instance has taken its place).
+  inline static PlayerPrefsData* instante = nullptr;
+
+  std::string _TotalDiamond = "TotalDiamon";
+  std::string _LevelIndex = "LevelIndex";
+  std::string _LevelCount = "LevelCount";
+  std::string _KeyCount = "Key";
+  std::string _SkateboardIndex = "SkateBoard";
+  std::string _SkateBoardValue = "FillAmound";  // never read or written
+  std::string _ShopSkateBoard = "ShopSkateBoard";
+  std::string _ShopBagIndex = "ShopBagIndex";
+  std::string _BagIndex = "BagIndex";
+  std::string _AdsCount = "Ads";  // never written
+  std::string _Sound = "Sound";
+  std::string _Music = "Music";
+  std::string _Vibrate = "Vibrate";
+
+  void onCreated() override;
+  void onDestroy() override;
+
+  // The store of the running runtime (its engine::store::KeyValueStore
+  // service); MissingReference when there is none.
+  static engine::store::KeyValueStore& store();
+
+  static int readInt(std::string_view key, int fallback = 0);
+  static void writeInt(std::string_view key, int value);
+  // A new list with the stored integers in order, or the fallback.
+  static std::vector<int> readList(std::string_view key, std::vector<int> fallback);
+  // Replaces the stored list.
+  static void writeList(std::string_view key, const std::vector<int>& list);
+
+  // The stored text of a list, and its reading (nullopt when it is not a list
+  // record; `why` then says what is wrong).
+  static std::string encodeList(const std::vector<int>& list);
+  static std::optional<std::vector<int>> decodeList(std::string_view text, std::string* why = nullptr);
+};
+
+}  // namespace game
