@@ -91,6 +91,12 @@ Pointer* Input::find(int id) {
 }
 
 void Input::apply(const InputEvent& e) {
+  const bool pointerEvent = e.type == InputEvent::Type::PointerDown || e.type == InputEvent::Type::PointerMove ||
+                            e.type == InputEvent::Type::PointerUp;
+  if (pointerEvent && !(std::isfinite(e.position.x) && std::isfinite(e.position.y))) {
+    debug::warning("Input: pointer " + std::to_string(e.pointer) + " at a position that is not a number; ignored");
+    return;
+  }
   switch (e.type) {
     case InputEvent::Type::PointerDown: {
       Pointer* p = find(e.pointer);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -186,7 +187,10 @@ TEST(Joystick, DeactivationReleasesItAndBadEventsAreLogged) {
   debug::Capture log;
   rig.input.pointerUp(42, {0, 0});
   rig.input.setAxis(std::nanf(""));
+  rig.input.pointerMove(0, {std::nanf(""), 100});
   rig.runTo(4);
+  EXPECT_TRUE(log.contains("not a number; ignored"));
+  EXPECT_EQ(rig.input.pointer(0)->position.x, 400.0f);
   EXPECT_TRUE(log.contains("release of pointer 42"));
   EXPECT_TRUE(log.contains("axis value is not a number"));
   EXPECT_EQ(rig.input.scriptedAxis(), 0.0f);
