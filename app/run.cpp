@@ -9,14 +9,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
-#include "engine/store/store.h"
-#include "game/scenes/scenes.h"
-
-#if __has_include("engine/data/records.h")
 #include "engine/data/records.h"
 #include "engine/data/templates.h"
-#define SKATER_HAS_RECORDS 1
-#endif
+#include "engine/store/store.h"
+#include "game/scenes/scenes.h"
 
 namespace app {
 
@@ -63,11 +59,9 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
 
   const fs::path storeFile = *data / "progress.sqlite";
   runtime.provide<engine::store::KeyValueStore>(engine::store::openSqliteStore(storeFile));
-#ifdef SKATER_HAS_RECORDS
   runtime.provide(std::make_shared<engine::data::Records>(assets));
   // Empty until the game's scenes register their templates in it.
   runtime.provide(std::make_shared<engine::data::TemplateCatalogue>());
-#endif
 
   game::registerScenes(runtime);
   const std::string scene = options.scene.empty() ? std::string(game::kFirstScene) : options.scene;
