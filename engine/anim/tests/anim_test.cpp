@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -75,8 +76,9 @@ TEST(Animator, FiresItsEventOncePerCycleOnTheBehavioursOfItsObject) {
   EXPECT_NEAR(double(rider.frames[0]), 30.0, 1.0);
   // A failing receiver is logged each time and does not stop the others.
   EXPECT_EQ(thrower.calls, 5);
-  EXPECT_EQ(log.count("boom"), 0);
-  EXPECT_TRUE(log.contains("boom"));
+  EXPECT_EQ(std::count_if(log.lines().begin(), log.lines().end(),
+                          [](const debug::Line& l) { return l.text.find("Anim1: boom") != std::string::npos; }),
+            5);
   EXPECT_TRUE(elsewhere.frames.empty());
 
   // Disabled: no events, no time.
