@@ -149,7 +149,6 @@ AudioDevice& AudioDevice::install(Runtime& runtime, AudioBackend backend) {
   runtime.addStage(Stage::Render, [weak](float dt) {
     if (auto d = weak.lock()) d->update(dt);
   });
-  debug::log(std::string("audio: ") + toString(device->backend()) + " device");
   return *device;
 }
 

@@ -14,7 +14,7 @@
 // install() provides the device to a runtime and advances the sources in the
 // Render stage, after the frame's game logic. A source that goes live on a
 // runtime without a device gets a Null one (of()), so headless runs never
-// need to set one up. Install the device before scenes go live.
+// need to set one up; a device installed later takes the live sources over.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,7 +37,8 @@ class AudioDevice {
   static constexpr int kLoopbackRate = 48000;
 
   // Opens `backend` (falling back as above) and provides it to the runtime,
-  // replacing any device there. Sources already live stay on the old device.
+  // replacing any device there; the old device's sources move over as they
+  // are (playing, paused, position).
   static AudioDevice& install(Runtime& runtime, AudioBackend backend);
   // The runtime's device; installs a Null one when there is none.
   static AudioDevice& of(Runtime& runtime);

@@ -52,8 +52,7 @@ class AudioSource : public Cloneable<AudioSource, Component> {
   bool isPaused() const { return state_ == State::Paused; }
   // Position in the clip, in seconds of the clip (at pitch 1).
   double time() const { return time_; }
-  // The clip being played or paused (the clip field may be changed only by
-  // stopping, so this is the clip field or nothing).
+  // The clip playing or paused; nullptr when stopped.
   const AudioClip* playingClip() const { return state_ == State::Stopped ? nullptr : clip_.get(); }
 
   void onEnable() override;
