@@ -14,8 +14,15 @@ namespace fs = std::filesystem;
 
 std::string RecordError::describe() const {
   std::string out = file.empty() ? std::string("<no file>") : file.string();
-  if (line > 0) out += ":" + std::to_string(line) + ":" + std::to_string(column);
-  return out + ": " + message;
+  if (line > 0) {
+    out += ':';
+    out += std::to_string(line);
+    out += ':';
+    out += std::to_string(column);
+  }
+  out += ": ";
+  out += message;
+  return out;
 }
 
 RecordResult RecordResult::success(fs::path file, std::shared_ptr<const nlohmann::json> value) {
