@@ -26,6 +26,15 @@ fs::path assetsDir(const Options& options, const fs::path& executable) {
   return fs::path(SKATER_ASSETS_DIR);
 }
 
+fs::path progressFile(const fs::path& dataDir) { return dataDir / "progress.sqlite"; }
+
+void provideServices(engine::Runtime& runtime, const fs::path& dataDir, const fs::path& assets) {
+  runtime.provide<engine::store::KeyValueStore>(engine::store::openSqliteStore(progressFile(dataDir)));
+  runtime.provide(std::make_shared<engine::data::Records>(assets));
+  // Empty until the game's scenes register their templates in it.
+  runtime.provide(std::make_shared<engine::data::TemplateCatalogue>());
+}
+
 int run(const Options& options, const fs::path& executable, std::ostream& out, std::ostream& err) {
   std::optional<fs::path> data = options.data;
   if (!data) data = defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
@@ -57,11 +66,8 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
   settings.maximumDeltaTime = std::max(settings.maximumDeltaTime, options.dt);
   engine::Runtime runtime(settings);
 
-  const fs::path storeFile = *data / "progress.sqlite";
-  runtime.provide<engine::store::KeyValueStore>(engine::store::openSqliteStore(storeFile));
-  runtime.provide(std::make_shared<engine::data::Records>(assets));
-  // Empty until the game's scenes register their templates in it.
-  runtime.provide(std::make_shared<engine::data::TemplateCatalogue>());
+  const fs::path storeFile = progressFile(*data);
+  provideServices(runtime, *data, assets);
 
   game::registerScenes(runtime);
   const std::string scene = options.scene.empty() ? std::string(game::kFirstScene) : options.scene;

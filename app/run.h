@@ -5,6 +5,10 @@
 
 #include "app/options.h"
 
+namespace engine {
+class Runtime;
+}
+
 namespace app {
 
 // Runs the game as the options say and returns the process exit code.
@@ -14,5 +18,14 @@ int run(const Options& options, const std::filesystem::path& executable, std::os
 // --assets when given, else the assets folder beside the executable when
 // there is one, else the source tree's.
 std::filesystem::path assetsDir(const Options& options, const std::filesystem::path& executable);
+
+// The file of saved progress in a data folder.
+std::filesystem::path progressFile(const std::filesystem::path& dataDir);
+
+// Gives the runtime the services the game reaches by type: the progress store
+// of the data folder, the data records of the assets folder and the catalogue
+// of templates that the scenes fill.
+void provideServices(engine::Runtime& runtime, const std::filesystem::path& dataDir,
+                     const std::filesystem::path& assets);
 
 }  // namespace app

@@ -5,6 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/runtime.h"
+#include "engine/data/records.h"
+#include "engine/data/templates.h"
+#include "engine/store/store.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,6 +57,21 @@ TEST_F(RunTest, MissingAssetsFolderIsAClearFailure) {
   o.assets = dir_ / "nowhere";
   EXPECT_EQ(run(o), 1);
   EXPECT_NE(err_.str().find("assets folder"), std::string::npos) << err_.str();
+}
+
+TEST_F(RunTest, ServicesKeepProgressInTheDataFolder) {
+  const fs::path assets = fs::path(SKATER_SOURCE_DIR) / "assets";
+  {
+    engine::Runtime runtime;
+    app::provideServices(runtime, dir_, assets);
+    ASSERT_NE(runtime.find<engine::data::TemplateCatalogue>(), nullptr);
+    EXPECT_EQ(runtime.get<engine::data::Records>().root(), assets);
+    runtime.get<engine::store::KeyValueStore>().setInt("TotalDiamon", 42);
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "progress.sqlite"));
+  engine::Runtime again;
+  app::provideServices(again, dir_, assets);
+  EXPECT_EQ(again.get<engine::store::KeyValueStore>().getInt("TotalDiamon", 0), 42);
 }
 
 TEST_F(RunTest, AssetsFolderChoice) {
