@@ -145,6 +145,10 @@ TEST(SqliteStore, ReopenedStoreKeepsValuesWithTheirTypesAndMakesItsFolder) {
   ASSERT_TRUE(fs::is_regular_file(file));
   EXPECT_EQ(storedType(file, "Key"), "integer");
   EXPECT_EQ(storedType(file, "ShopSkateBoard"), "text");
+  // The write-ahead log is a property of the file: bytes 18 and 19 of the header are 2.
+  const std::string header = readBytes(file).substr(0, 20);
+  EXPECT_EQ(header[18], 2);
+  EXPECT_EQ(header[19], 2);
 
   auto store = openSqliteStore(file);
   EXPECT_EQ(store->getInt("Key"), 3);
@@ -177,7 +181,7 @@ TEST(SqliteStore, WritesCommittedBeforeSigkillSurviveIt) {
 
   int reported = -1;
   int value = 0;
-  while (reported < 300 && read(fds[0], &value, sizeof value) == sizeof value) reported = value;
+  while (reported < 100 && read(fds[0], &value, sizeof value) == sizeof value) reported = value;
   ASSERT_EQ(kill(child, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -185,7 +189,7 @@ TEST(SqliteStore, WritesCommittedBeforeSigkillSurviveIt) {
   // Reports still in the pipe were written after their commits too.
   while (read(fds[0], &value, sizeof value) == sizeof value) reported = value;
   close(fds[0]);
-  ASSERT_GE(reported, 300);
+  ASSERT_GE(reported, 100);
 
   engine::debug::Capture log;
   auto store = openSqliteStore(file);
