@@ -1,0 +1,522 @@
+#include "engine/render/renderer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/core/scene.h"
+#include "engine/render/gl.h"
+#include "engine/render/shaders.h"
+
+namespace engine {
+
+using namespace engine::gl;
+
+namespace {
+
+// Per instance: model matrix, normal matrix, colour, atlas rectangle and the
+// glyph's box on a face (letter stamps only).
+constexpr int kInstanceFloats = 16 + 9 + 4 + 4 + 4;
+constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
+
+enum BatchFlags { kUnlit = 1, kBlended = 2, kDecal = 4, kMirrored = 8 };
+enum TextureMode { kNoTexture = 0, kRgbaTexture = 1, kCoverageTexture = 2 };
+
+// Share of a letter cube's face the letter's em box takes.
+constexpr float kLetterFaceShare = 0.78f;
+
+unsigned compileShader(GLenum type, const char* source) {
+  const GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+    debug::error(std::string("Renderer: shader does not compile: ") + log);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+unsigned linkProgram(const char* vertexSource, const char* fragmentSource) {
+  const GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource);
+  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+    debug::error(std::string("Renderer: shader program does not link: ") + log);
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+struct Renderer::GpuMesh {
+  std::shared_ptr<const Mesh> mesh;
+  GLuint vao = 0;
+  GLuint vertices = 0;
+  GLuint indices = 0;
+  GLsizei indexCount = 0;
+  std::uint64_t lastUsed = 0;
+};
+
+struct Renderer::Batch {
+  GpuMesh* mesh = nullptr;
+  unsigned texture = 0;
+  int textureMode = kNoTexture;
+  int flags = 0;
+  float nearest = 0.0f;
+  std::vector<float> data;
+  std::size_t count() const { return data.size() / kInstanceFloats; }
+};
+
+RenderView perspectiveView(const Vec3& position, const Quat& rotation, float fovYDegrees, float aspect, float nearClip,
+                           float farClip) {
+  RenderView v;
+  v.position = position;
+  const Mat4 pose = glm::translate(Mat4(1.0f), position) * glm::mat4_cast(glm::normalize(rotation));
+  v.view = glm::inverse(pose);
+  fovYDegrees = std::clamp(fovYDegrees, 1.0f, 179.0f);
+  nearClip = std::max(nearClip, 1e-4f);
+  farClip = std::max(farClip, nearClip * 1.001f);
+  v.projection = glm::perspectiveLH_NO(glm::radians(fovYDegrees), std::max(aspect, 1e-4f), nearClip, farClip);
+  return v;
+}
+
+Renderer::Renderer(std::string assetRoot) : assetRoot_(std::move(assetRoot)) {}
+
+Renderer::~Renderer() { releaseGl(); }
+
+bool Renderer::init() {
+  if (ready_) return true;
+  if (!gl::load()) return false;
+  meshProgram_ = linkProgram(shaders::kMeshVertex, shaders::kMeshFragment);
+  if (!meshProgram_) return false;
+  auto loc = [&](const char* name) { return glGetUniformLocation(meshProgram_, name); };
+  meshUniforms_ = {loc("uViewProjection"), loc("uLightDirection"), loc("uLightColour"),
+                   loc("uAmbient"),        loc("uFogColour"),      loc("uFog"),
+                   loc("uCameraPosition"), loc("uTexture"),        loc("uTextureMode"),
+                   loc("uUnlit"),          loc("uDecal")};
+  glGenBuffers(1, &instanceBuffer_);
+
+  const std::string fonts = assetRoot_ + "/fonts/";
+  if (regularFont_.load(fonts + "DejaVuSans.ttf", 48.0f)) {
+    fontTexture_[0] = upload(coverageImage(regularFont_), true);
+  }
+  if (boldFont_.load(fonts + "DejaVuSans-Bold.ttf", 96.0f)) {
+    fontTexture_[1] = upload(coverageImage(boldFont_), true);
+  }
+  // Letter stamps: the six faces of a unit box, a hair outside it.
+  decalMesh_ = makeBox(Vec3(1.006f));
+  if (!initUi()) return false;
+  ready_ = true;
+  return true;
+}
+
+Image Renderer::coverageImage(const FontAtlas& font) {
+  Image image(font.width(), font.height());
+  const auto& coverage = font.pixels();
+  for (std::size_t i = 0; i < coverage.size(); ++i) {
+    image.pixels[i * 4 + 0] = 255;
+    image.pixels[i * 4 + 1] = 255;
+    image.pixels[i * 4 + 2] = 255;
+    image.pixels[i * 4 + 3] = coverage[i];
+  }
+  return image;
+}
+
+void Renderer::releaseGl() {
+  if (!ready_ && !meshProgram_) return;
+  if (!SDL_GL_GetCurrentContext()) return;
+  for (auto& [key, m] : meshes_) {
+    glDeleteVertexArrays(1, &m->vao);
+    glDeleteBuffers(1, &m->vertices);
+    glDeleteBuffers(1, &m->indices);
+  }
+  meshes_.clear();
+  for (auto& [name, t] : textures_) glDeleteTextures(1, &t.id);
+  textures_.clear();
+  for (unsigned& t : fontTexture_) {
+    if (t) glDeleteTextures(1, &t);
+    t = 0;
+  }
+  if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+  if (meshProgram_) glDeleteProgram(meshProgram_);
+  releaseUi();
+  meshProgram_ = 0;
+  instanceBuffer_ = 0;
+  ready_ = false;
+}
+
+void Renderer::resize(int width, int height) {
+  width_ = std::max(width, 1);
+  height_ = std::max(height, 1);
+}
+
+unsigned Renderer::upload(const Image& image, bool mipmaps) {
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image.pixels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  return id;
+}
+
+void Renderer::addTexture(const std::string& name, const Image& image) {
+  if (!ready_ && !meshProgram_) {
+    debug::warning("Renderer: texture " + name + " added before init; ignored");
+    return;
+  }
+  if (image.empty()) {
+    debug::warning("Renderer: empty texture " + name + "; ignored");
+    return;
+  }
+  auto it = textures_.find(name);
+  if (it != textures_.end()) glDeleteTextures(1, &it->second.id);
+  textures_[name] = {upload(image, true), image.width, image.height};
+  missingTextures_.erase(name);
+}
+
+const Renderer::Texture* Renderer::texture(const std::string& name) {
+  if (name.empty()) return nullptr;
+  auto it = textures_.find(name);
+  if (it != textures_.end()) return &it->second;
+  if (missingTextures_.count(name)) return nullptr;
+  // Not registered: a PNG under the asset root, with or without extension.
+  std::string path = assetRoot_ + "/" + name;
+  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".png") != 0) path += ".png";
+  Image image = loadPng(path);
+  if (image.empty()) {
+    debug::warning("Renderer: no texture named " + name + "; drawn untextured");
+    missingTextures_[name] = true;
+    return nullptr;
+  }
+  textures_[name] = {upload(image, true), image.width, image.height};
+  return &textures_[name];
+}
+
+Renderer::GpuMesh* Renderer::gpuMesh(const std::shared_ptr<const Mesh>& mesh) {
+  auto it = meshes_.find(mesh.get());
+  if (it != meshes_.end()) {
+    it->second->lastUsed = frame_;
+    return it->second.get();
+  }
+  if (!mesh->valid() || mesh->indices.empty()) {
+    if (!missingTextures_.count("mesh:" + mesh->name)) {
+      debug::warning("Renderer: mesh \"" + mesh->name + "\" is empty or malformed; not drawn");
+      missingTextures_["mesh:" + mesh->name] = true;
+    }
+    return nullptr;
+  }
+  auto g = std::make_unique<GpuMesh>();
+  g->mesh = mesh;
+  g->lastUsed = frame_;
+  g->indexCount = static_cast<GLsizei>(mesh->indices.size());
+  std::vector<float> interleaved;
+  interleaved.reserve(mesh->positions.size() * 8);
+  for (std::size_t i = 0; i < mesh->positions.size(); ++i) {
+    const Vec3& p = mesh->positions[i];
+    const Vec3& n = mesh->normals[i];
+    const Vec2& t = mesh->uvs[i];
+    interleaved.insert(interleaved.end(), {p.x, p.y, p.z, n.x, n.y, n.z, t.x, t.y});
+  }
+  glGenVertexArrays(1, &g->vao);
+  glBindVertexArray(g->vao);
+  glGenBuffers(1, &g->vertices);
+  glBindBuffer(GL_ARRAY_BUFFER, g->vertices);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
+               GL_STATIC_DRAW);
+  const GLsizei stride = 8 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  glGenBuffers(1, &g->indices);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->indices);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(std::uint32_t)),
+               mesh->indices.data(), GL_STATIC_DRAW);
+  for (GLuint a = 3; a <= 12; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(0);
+  GpuMesh* raw = g.get();
+  meshes_[mesh.get()] = std::move(g);
+  return raw;
+}
+
+void Renderer::releaseUnusedMeshes() {
+  // A mesh only the cache still holds, unused for a while, is let go.
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    GpuMesh& m = *it->second;
+    if (m.mesh.use_count() == 1 && frame_ - m.lastUsed > 120) {
+      glDeleteVertexArrays(1, &m.vao);
+      glDeleteBuffers(1, &m.vertices);
+      glDeleteBuffers(1, &m.indices);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Renderer::beginFrame() {
+  stats_ = {};
+  ++frame_;
+  if (!ready_) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  const Vec4& c = lighting_.clearColour;
+  glClearColor(c.r, c.g, c.b, c.a);
+  glClearDepthf(1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (frame_ % 60 == 0) releaseUnusedMeshes();
+}
+
+void Renderer::collect(const SceneObject& object, const Mat4& parentWorld) {
+  if (!object.activeInHierarchy() || object.isDestroyed()) return;
+  const Mat4 world = parentWorld * object.localMatrix();
+  for (const auto& component : object.components()) {
+    if (auto* r = dynamic_cast<const MeshRenderer*>(component.get())) {
+      if (r->enabled() && r->visible && r->mesh) addInstance(*r, world);
+    }
+  }
+  for (const auto& child : object.children()) collect(*child, world);
+}
+
+namespace {
+
+void appendInstance(std::vector<float>& out, const Mat4& model, const Vec4& colour, const Vec4& rect, const Vec4& box) {
+  const glm::mat3 normal = glm::inverseTranspose(glm::mat3(model));
+  const float* m = glm::value_ptr(model);
+  out.insert(out.end(), m, m + 16);
+  const float* n = glm::value_ptr(normal);
+  out.insert(out.end(), n, n + 9);
+  out.insert(out.end(),
+             {colour.r, colour.g, colour.b, colour.a, rect.x, rect.y, rect.z, rect.w, box.x, box.y, box.z, box.w});
+}
+
+}  // namespace
+
+void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
+  GpuMesh* mesh = gpuMesh(r.mesh);
+  if (!mesh) return;
+  const Texture* tex = texture(r.material.texture);
+  int flags = 0;
+  if (r.material.unlit) flags |= kUnlit;
+  if (r.material.colour.a < 0.999f) flags |= kBlended;
+  if (glm::determinant(glm::mat3(world)) < 0.0f) flags |= kMirrored;
+  const Vec3 centre = Vec3(world[3]);
+  const float distance = glm::length(centre - viewPosition_);
+
+  auto batchFor = [&](GpuMesh* m, unsigned textureId, int mode, int f) -> Batch& {
+    const auto key = std::make_tuple(static_cast<const void*>(m), textureId, f);
+    auto it = batchIndex_.find(key);
+    if (it == batchIndex_.end()) {
+      if (batchCount_ == batches_.size()) batches_.emplace_back();
+      Batch& b = batches_[batchCount_];
+      b.mesh = m;
+      b.texture = textureId;
+      b.textureMode = mode;
+      b.flags = f;
+      b.nearest = distance;
+      b.data.clear();
+      it = batchIndex_.emplace(key, batchCount_++).first;
+    }
+    Batch& b = batches_[it->second];
+    b.nearest = std::min(b.nearest, distance);
+    return b;
+  };
+
+  Batch& body = batchFor(mesh, tex ? tex->id : 0u, tex ? kRgbaTexture : kNoTexture, flags);
+  appendInstance(body.data, world, r.material.colour, Vec4(0, 0, 1, 1), Vec4(0, 0, 1, 1));
+
+  if (!r.letter.empty() && fontTexture_[1]) {
+    const std::u32string chars = decodeUtf8(r.letter);
+    const Glyph* g = chars.empty() ? nullptr : boldFont_.find(chars.front());
+    if (!g || g->offsetMax.x <= g->offsetMin.x) return;
+    GpuMesh* decal = gpuMesh(decalMesh_);
+    if (!decal) return;
+    const Bounds& b = r.mesh->bounds;
+    const Mat4 model = world * glm::translate(Mat4(1.0f), b.center()) * glm::scale(Mat4(1.0f), b.size());
+    const float perPixel = kLetterFaceShare / (boldFont_.ascent() - boldFont_.descent());
+    const Vec2 size = (g->offsetMax - g->offsetMin) * perPixel;
+    const Vec4 box(0.5f - size.x * 0.5f, 0.5f - size.y * 0.5f, size.x, size.y);
+    const Vec4 rect(g->uvMin.x, g->uvMin.y, g->uvMax.x - g->uvMin.x, g->uvMax.y - g->uvMin.y);
+    int decalFlags = kDecal | kBlended | (flags & (kUnlit | kMirrored));
+    Batch& stamps = batchFor(decal, fontTexture_[1], kCoverageTexture, decalFlags);
+    appendInstance(stamps.data, model, r.letterColour, rect, box);
+  }
+}
+
+void Renderer::drawScene(const Scene& scene, const RenderView& view) {
+  if (!ready_) return;
+  batchCount_ = 0;
+  batchIndex_.clear();
+  viewPosition_ = view.position;
+  for (const auto& root : scene.roots()) collect(*root, Mat4(1.0f));
+  flushBatches(view);
+}
+
+void Renderer::flushBatches(const RenderView& view) {
+  if (batchCount_ == 0) return;
+  // Opaque first, then blended far to near, letter stamps last.
+  std::vector<Batch*> order;
+  order.reserve(batchCount_);
+  for (std::size_t i = 0; i < batchCount_; ++i) order.push_back(&batches_[i]);
+  std::stable_sort(order.begin(), order.end(), [](const Batch* a, const Batch* b) {
+    const int ka = (a->flags & kDecal) ? 2 : (a->flags & kBlended) ? 1 : 0;
+    const int kb = (b->flags & kDecal) ? 2 : (b->flags & kBlended) ? 1 : 0;
+    if (ka != kb) return ka < kb;
+    if (ka == 1) return a->nearest > b->nearest;
+    return false;
+  });
+
+  std::size_t total = 0;
+  for (const Batch* b : order) total += b->data.size();
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  if (total > instanceCapacity_) {
+    instanceCapacity_ = std::max(total, instanceCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
+  } else {
+    // Orphan the store so the driver need not wait for last frame's draws.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
+  }
+  std::vector<std::size_t> offsets;
+  offsets.reserve(order.size());
+  std::size_t offset = 0;
+  for (const Batch* b : order) {
+    offsets.push_back(offset);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset * sizeof(float)),
+                    static_cast<GLsizeiptr>(b->data.size() * sizeof(float)), b->data.data());
+    offset += b->data.size();
+  }
+
+  glUseProgram(meshProgram_);
+  const Mat4 viewProjection = view.projection * view.view;
+  glUniformMatrix4fv(meshUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  const Vec3 light = glm::length(lighting_.direction) > 0.0f ? glm::normalize(lighting_.direction) : Vec3(0, -1, 0);
+  glUniform3f(meshUniforms_.lightDirection, light.x, light.y, light.z);
+  glUniform3f(meshUniforms_.lightColour, lighting_.colour.r, lighting_.colour.g, lighting_.colour.b);
+  glUniform3f(meshUniforms_.ambient, lighting_.ambient.r, lighting_.ambient.g, lighting_.ambient.b);
+  glUniform3f(meshUniforms_.fogColour, lighting_.fogColour.r, lighting_.fogColour.g, lighting_.fogColour.b);
+  const bool fog = lighting_.fogEnd > lighting_.fogStart;
+  glUniform2f(meshUniforms_.fog, fog ? lighting_.fogStart : 1e30f, fog ? lighting_.fogEnd : 2e30f);
+  glUniform3f(meshUniforms_.cameraPosition, view.position.x, view.position.y, view.position.z);
+  glUniform1i(meshUniforms_.texture, 0);
+  glActiveTexture(GL_TEXTURE0);
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const Batch& b = *order[i];
+    const bool blended = b.flags & kBlended;
+    const bool decal = b.flags & kDecal;
+    glDepthMask(blended ? GL_FALSE : GL_TRUE);
+    if (blended) {
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+      glDisable(GL_BLEND);
+    }
+    if (decal) {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-1.0f, -4.0f);
+    } else {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    // Triangles wound outward appear clockwise in a left-handed view; a
+    // mirroring transform turns them round.
+    glFrontFace((b.flags & kMirrored) ? GL_CCW : GL_CW);
+    glUniform1i(meshUniforms_.unlit, (b.flags & kUnlit) ? 1 : 0);
+    glUniform1i(meshUniforms_.decal, decal ? 1 : 0);
+    glUniform1i(meshUniforms_.textureMode, b.textureMode);
+    glBindTexture(GL_TEXTURE_2D, b.texture);
+
+    glBindVertexArray(b.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const std::size_t base = offsets[i] * sizeof(float);
+    for (GLuint c = 0; c < 4; ++c) {
+      glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                            reinterpret_cast<void*>(base + c * 4 * sizeof(float)));
+    }
+    for (GLuint c = 0; c < 3; ++c) {
+      glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+                            reinterpret_cast<void*>(base + (16 + c * 3) * sizeof(float)));
+    }
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                          reinterpret_cast<void*>(base + 25 * sizeof(float)));
+    glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                          reinterpret_cast<void*>(base + 29 * sizeof(float)));
+    glVertexAttribPointer(12, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                          reinterpret_cast<void*>(base + 33 * sizeof(float)));
+    const GLsizei count = static_cast<GLsizei>(b.count());
+    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, count);
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<std::int64_t>(b.mesh->indexCount / 3) * count;
+    stats_.meshInstances += count;
+  }
+  glBindVertexArray(0);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  glFrontFace(GL_CCW);
+}
+
+Image Renderer::readPixels() const {
+  if (!ready_) return {};
+  Image image(width_, height_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+  image.flipRows();
+  return image;
+}
+
+bool Renderer::screenshot(const std::string& path) const {
+  Image image = readPixels();
+  if (image.empty()) {
+    debug::error("Renderer: no frame to write to " + path);
+    return false;
+  }
+  return writePng(path, image);
+}
+
+}  // namespace engine

@@ -1,0 +1,153 @@
+#pragma once
+// The renderer: OpenGL ES 3.0 (WebGL 2) drawing of a scene's meshes from its
+// main camera, lit by one directional light with ambient light and distance
+// fog, followed by the UI pass. Meshes that share a mesh and a material kind
+// (texture, lit or unlit, opaque or blended) go out as one instanced draw.
+//
+// Needs a current GL ES 3 context (see engine/window) before init().
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/font.h"
+#include "engine/render/image.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace engine {
+
+class Scene;
+class Runtime;
+class SceneObject;
+
+// Where the 3D pass looks from. The world is left-handed on screen: the view
+// space has x to the right, y up and z forward, so a camera facing -z shows
+// +x on its left.
+struct RenderView {
+  Mat4 view{1.0f};
+  Mat4 projection{1.0f};
+  Vec3 position{0.0f};
+};
+
+// A perspective view from a camera pose; fovY in degrees.
+RenderView perspectiveView(const Vec3& position, const Quat& rotation, float fovYDegrees, float aspect, float nearClip,
+                           float farClip);
+
+struct Lighting {
+  // The direction the light travels in (normalised on use).
+  Vec3 direction{0.35f, -1.0f, -0.45f};
+  Vec3 colour{0.75f};
+  Vec3 ambient{0.5f};
+  Vec3 fogColour{0.78f, 0.86f, 0.95f};
+  // Linear fog between these distances from the camera; fogEnd <= fogStart
+  // turns it off.
+  float fogStart = 35.0f;
+  float fogEnd = 110.0f;
+  Vec4 clearColour{0.78f, 0.86f, 0.95f, 1.0f};
+};
+
+struct RenderStats {
+  int drawCalls = 0;
+  std::int64_t triangles = 0;
+  int meshInstances = 0;
+};
+
+class Renderer {
+ public:
+  // Fonts and texture files are looked up under assetRoot.
+  explicit Renderer(std::string assetRoot = "assets");
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Loads GL, compiles the shaders and loads the fonts. False (logged) when
+  // there is no usable context; the renderer then draws nothing.
+  bool init();
+  bool ready() const { return ready_; }
+
+  // Size of the drawable in pixels.
+  void resize(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  Lighting& lighting() { return lighting_; }
+  const Lighting& lighting() const { return lighting_; }
+
+  // A texture that materials name; replaces one of the same name.
+  void addTexture(const std::string& name, const Image& image);
+
+  // The frame as the game shows it: clear, the 3D pass of the open and the
+  // surviving scene from the main camera, then the UI pass.
+  void render(const Runtime& runtime);
+
+  // The parts, for tools and tests: beginFrame clears and resets the
+  // counters; drawScene adds one scene's meshes seen from `view`.
+  void beginFrame();
+  void drawScene(const Scene& scene, const RenderView& view);
+
+  // Counters of the last frame (since beginFrame).
+  const RenderStats& stats() const { return stats_; }
+
+  // The current back buffer, rows top to bottom. Call before the swap.
+  Image readPixels() const;
+  bool screenshot(const std::string& path) const;
+
+  const FontAtlas& font(bool bold = false) const { return bold ? boldFont_ : regularFont_; }
+
+ private:
+  struct GpuMesh;
+  struct Texture {
+    unsigned id = 0;
+    int width = 0;
+    int height = 0;
+  };
+  struct Instance;
+  struct Batch;
+
+  void collect(const SceneObject& object, const Mat4& parentWorld);
+  void addInstance(const MeshRenderer& renderer, const Mat4& world);
+  GpuMesh* gpuMesh(const std::shared_ptr<const Mesh>& mesh);
+  const Texture* texture(const std::string& name);
+  unsigned upload(const Image& image, bool mipmaps);
+  void flushBatches(const RenderView& view);
+  void releaseUnusedMeshes();
+  void releaseGl();
+  bool initUi();
+  void releaseUi();
+  static Image coverageImage(const FontAtlas& font);
+
+  std::string assetRoot_;
+  bool ready_ = false;
+  int width_ = 1;
+  int height_ = 1;
+  Lighting lighting_;
+  RenderStats stats_;
+
+  unsigned meshProgram_ = 0;
+  struct {
+    int viewProjection, lightDirection, lightColour, ambient, fogColour, fog, cameraPosition, texture, textureMode,
+        unlit, decal;
+  } meshUniforms_{};
+  unsigned instanceBuffer_ = 0;
+  std::size_t instanceCapacity_ = 0;
+  unsigned fontTexture_[2] = {0, 0};
+  FontAtlas regularFont_;
+  FontAtlas boldFont_;
+
+  std::map<const Mesh*, std::unique_ptr<GpuMesh>> meshes_;
+  std::shared_ptr<const Mesh> decalMesh_;
+  std::unordered_map<std::string, Texture> textures_;
+  std::unordered_map<std::string, bool> missingTextures_;
+
+  std::vector<Batch> batches_;
+  std::size_t batchCount_ = 0;
+  Vec3 viewPosition_{0.0f};
+  std::map<std::tuple<const void*, unsigned, int>, std::size_t> batchIndex_;
+  std::uint64_t frame_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#pragma once
+// GLSL ES 3.00 sources of the renderer's programs.
+
+namespace engine {
+
+// Compiles and links a program; 0 (logged) on failure.
+unsigned linkProgram(const char* vertexSource, const char* fragmentSource);
+
+namespace shaders {
+
+inline constexpr const char* kMeshVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+layout(location = 7) in vec3 aNormal0;
+layout(location = 8) in vec3 aNormal1;
+layout(location = 9) in vec3 aNormal2;
+layout(location = 10) in vec4 aColour;
+layout(location = 11) in vec4 aAtlasRect;
+layout(location = 12) in vec4 aGlyphBox;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColour;
+out vec4 vAtlasRect;
+out vec4 vGlyphBox;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  vWorld = world.xyz;
+  vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
+  vUv = aUv;
+  vColour = aColour;
+  vAtlasRect = aAtlasRect;
+  vGlyphBox = aGlyphBox;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* kMeshFragment = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColour;
+in vec4 vAtlasRect;
+in vec4 vGlyphBox;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColour;
+uniform vec3 uAmbient;
+uniform vec3 uFogColour;
+uniform vec2 uFog;
+uniform vec3 uCameraPosition;
+uniform sampler2D uTexture;
+uniform int uTextureMode;
+uniform int uUnlit;
+uniform int uDecal;
+out vec4 fragColour;
+void main() {
+  vec2 uv = vUv;
+  if (uDecal == 1) {
+    vec2 g = (uv - vGlyphBox.xy) / vGlyphBox.zw;
+    if (g.x < 0.0 || g.y < 0.0 || g.x > 1.0 || g.y > 1.0) discard;
+    uv = vAtlasRect.xy + g * vAtlasRect.zw;
+  }
+  vec4 colour = vColour;
+  if (uTextureMode == 1) colour *= texture(uTexture, uv);
+  if (uTextureMode == 2) colour.a *= texture(uTexture, uv).a;
+  if (colour.a < 0.004) discard;
+  vec3 rgb = colour.rgb;
+  if (uUnlit == 0) {
+    vec3 n = normalize(vNormal);
+    float diffuse = max(dot(n, -uLightDirection), 0.0);
+    rgb *= uAmbient + uLightColour * diffuse;
+  }
+  float distance = length(vWorld - uCameraPosition);
+  float fog = clamp((distance - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  fragColour = vec4(mix(rgb, uFogColour, fog), colour.a);
+}
+)";
+
+// The UI pass: screen-space quads in pixels, y down from the top-left.
+inline constexpr const char* kUiVertex = R"(#version 300 es
+precision highp float;
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColour;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColour;
+void main() {
+  vUv = aUv;
+  vColour = aColour;
+  gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUiFragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColour;
+uniform sampler2D uTexture;
+out vec4 fragColour;
+void main() {
+  fragColour = vColour * texture(uTexture, vUv);
+}
+)";
+
+}  // namespace shaders
+}  // namespace engine
