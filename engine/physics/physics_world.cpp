@@ -1,0 +1,664 @@
+// The Bullet side of the physics components.
+//
+// Layout in Bullet: a rigid body is one btRigidBody whose shape gathers its
+// solid colliders (a compound, or an empty shape that meets nothing); every
+// other collider is a plain btCollisionObject of its own: static solids,
+// static triggers, and triggers that follow a body (CF_NO_CONTACT_RESPONSE).
+// Contacts are read from the dispatcher's manifolds after each step; one
+// comparison with the previous step's pairs serves triggers and solids alike.
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/object.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/physics.h"
+
+namespace engine {
+
+namespace detail {
+
+// What a btCollisionObject's user pointer points at.
+enum : int { kColliderTag = 1, kBodyTag = 2 };
+
+// Objects with a rigid body meet everything; objects without one meet only
+// those with one. Bullet's default groups would put a kinematic body and a
+// sensor both in the static group, where they never pair.
+constexpr int kStaticGroup = 1;
+constexpr int kBodyGroup = 2;
+constexpr int kAllGroups = kStaticGroup | kBodyGroup;
+
+struct BodyProxy;
+
+struct ColliderProxy {
+  Collider* collider = nullptr;
+  std::uint64_t serial = 0;
+  std::size_t index = 0;
+  std::unique_ptr<btCollisionShape> shape;
+  // Set for every collider that is not a solid part of a body.
+  std::unique_ptr<btCollisionObject> standalone;
+  BodyProxy* body = nullptr;
+  bool trigger = false;
+  bool dirty = true;
+  unsigned version = 0;
+  Vec3 scale{0.0f};
+};
+
+struct BodyProxy {
+  RigidBody* component = nullptr;
+  std::size_t index = 0;
+  btEmptyShape empty;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  // In the order of the compound's children.
+  std::vector<ColliderProxy*> solids;
+  std::vector<ColliderProxy*> triggers;
+  bool inWorld = false;
+  bool dirty = true;
+  unsigned version = 0;
+  btVector3 velocityBefore{0, 0, 0};
+};
+
+}  // namespace detail
+
+using detail::BodyProxy;
+using detail::ColliderProxy;
+
+namespace {
+
+btVector3 toBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
+Vec3 toVec(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
+btQuaternion toBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+Quat toQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+btTransform bodyPose(const SceneObject& o) { return btTransform(toBt(o.rotation()), toBt(o.position())); }
+
+btTransform colliderPose(const Collider& c) {
+  const SceneObject& o = c.object();
+  const Vec3 centre = Vec3(o.worldMatrix() * Vec4(c.center(), 1.0f));
+  return btTransform(toBt(o.rotation()), toBt(centre));
+}
+
+bool samePose(const btTransform& a, const btTransform& b) {
+  const btScalar eps = 1e-6f;
+  return (a.getOrigin() - b.getOrigin()).length2() < eps * eps && (a.getBasis()[0] - b.getBasis()[0]).length2() < eps &&
+         (a.getBasis()[1] - b.getBasis()[1]).length2() < eps && (a.getBasis()[2] - b.getBasis()[2]).length2() < eps;
+}
+
+BodyProxy* ownerBody(const btCollisionObject* o) {
+  if (o->getUserIndex() == detail::kBodyTag) return static_cast<BodyProxy*>(o->getUserPointer());
+  if (o->getUserIndex() == detail::kColliderTag) return static_cast<ColliderProxy*>(o->getUserPointer())->body;
+  return nullptr;
+}
+
+ColliderProxy* colliderOf(const btCollisionObject* o, int childIndex) {
+  if (o->getUserIndex() == detail::kColliderTag) return static_cast<ColliderProxy*>(o->getUserPointer());
+  if (o->getUserIndex() != detail::kBodyTag) return nullptr;
+  auto* body = static_cast<BodyProxy*>(o->getUserPointer());
+  if (body->solids.empty()) return nullptr;
+  if (childIndex >= 0 && static_cast<std::size_t>(childIndex) < body->solids.size()) return body->solids[childIndex];
+  return body->solids.front();
+}
+
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+        !(b->m_collisionFilterGroup & a->m_collisionFilterMask)) {
+      return false;
+    }
+    const BodyProxy* bodyA = ownerBody(static_cast<const btCollisionObject*>(a->m_clientObject));
+    const BodyProxy* bodyB = ownerBody(static_cast<const btCollisionObject*>(b->m_clientObject));
+    return !bodyA || bodyA != bodyB;
+  }
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+  PairFilter filter;
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  btVector3 gravity{0.0f, -9.81f, 0.0f};
+
+  std::vector<std::unique_ptr<ColliderProxy>> colliders;
+  std::vector<std::unique_ptr<BodyProxy>> bodies;
+  std::vector<ConstantForce*> forces;
+  std::uint64_t nextSerial = 1;
+
+  // A pair of colliders that touch, lower serial first.
+  struct Touch {
+    std::uint64_t serialA, serialB;
+    ColliderProxy* a;
+    ColliderProxy* b;
+    bool trigger;
+    Vec3 point;
+    Vec3 normal;  // toward a
+    bool operator<(const Touch& o) const {
+      if (serialA != o.serialA) return serialA < o.serialA;
+      if (serialB != o.serialB) return serialB < o.serialB;
+      return trigger < o.trigger;
+    }
+    bool sameKey(const Touch& o) const { return serialA == o.serialA && serialB == o.serialB && trigger == o.trigger; }
+  };
+  enum class Kind { TriggerEnter, TriggerExit, CollisionEnter };
+  struct Event {
+    Kind kind;
+    ColliderProxy* a;  // both null once either side has left the world
+    ColliderProxy* b;
+    Vec3 point, normal, velocityA, velocityB;
+  };
+  std::vector<Touch> touching;
+  std::vector<Touch> scratch;
+  std::vector<Event> pending;
+
+  Impl() {
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    world.setGravity(gravity);
+    // Objects without a body sleep; the world moves their bounds when game
+    // code moves them, so only awake objects are refreshed each step.
+    world.setForceUpdateAllAabbs(false);
+  }
+
+  // ------------------------------------------------------------ structure
+
+  BodyProxy* resolveBody(const Collider& c) {
+    for (const SceneObject* o = &c.object(); o; o = o->parent()) {
+      for (auto& component : o->components()) {
+        auto* rb = dynamic_cast<RigidBody*>(component.get());
+        if (rb && rb->link_.proxy) return rb->link_.proxy;
+      }
+    }
+    return nullptr;
+  }
+
+  // Takes the collider out of Bullet; it stays registered.
+  void detach(ColliderProxy& c) {
+    if (c.standalone) {
+      world.removeCollisionObject(c.standalone.get());
+      c.standalone.reset();
+    }
+    if (BodyProxy* b = c.body) {
+      auto solid = std::find(b->solids.begin(), b->solids.end(), &c);
+      if (solid != b->solids.end()) {
+        if (b->compound) b->compound->removeChildShape(c.shape.get());
+        *solid = b->solids.back();
+        b->solids.pop_back();
+        b->dirty = true;
+      }
+      auto trigger = std::find(b->triggers.begin(), b->triggers.end(), &c);
+      if (trigger != b->triggers.end()) b->triggers.erase(trigger);
+      c.body = nullptr;
+    }
+  }
+
+  void rebuildCollider(ColliderProxy& c) {
+    detach(c);
+    Collider& collider = *c.collider;
+    const SceneObject& o = collider.object();
+    c.scale = glm::abs(o.lossyScale());
+    c.shape = collider.makeShape(c.scale);
+    c.trigger = collider.isTrigger();
+    c.body = resolveBody(collider);
+    c.version = o.transformVersion();
+    c.dirty = false;
+    if (c.body && !c.trigger) {
+      c.body->solids.push_back(&c);
+      c.body->dirty = true;
+      return;
+    }
+    c.standalone = std::make_unique<btCollisionObject>();
+    btCollisionObject& object = *c.standalone;
+    object.setCollisionShape(c.shape.get());
+    object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                             (c.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    object.setUserPointer(&c);
+    object.setUserIndex(detail::kColliderTag);
+    object.setWorldTransform(colliderPose(collider));
+    if (c.body) {
+      c.body->triggers.push_back(&c);
+      object.forceActivationState(DISABLE_DEACTIVATION);
+      world.addCollisionObject(&object, detail::kBodyGroup, detail::kAllGroups);
+    } else {
+      object.forceActivationState(ISLAND_SLEEPING);
+      world.addCollisionObject(&object, detail::kStaticGroup, detail::kBodyGroup);
+    }
+  }
+
+  void placeCollider(ColliderProxy& c) {
+    c.version = c.collider->object().transformVersion();
+    if (c.standalone) {
+      c.standalone->setWorldTransform(colliderPose(*c.collider));
+      if (!c.body) world.updateSingleAabb(c.standalone.get());
+      return;
+    }
+    BodyProxy* b = c.body;
+    if (!b || b->dirty || !b->compound) return;
+    auto it = std::find(b->solids.begin(), b->solids.end(), &c);
+    const int index = static_cast<int>(it - b->solids.begin());
+    if (it == b->solids.end() || index >= b->compound->getNumChildShapes()) return;
+    const btTransform local = bodyPose(b->component->object()).inverse() * colliderPose(*c.collider);
+    if (!samePose(local, b->compound->getChildTransform(index))) b->compound->updateChildTransform(index, local, true);
+  }
+
+  void applyGravity(BodyProxy& b) {
+    const RigidBody& rb = *b.component;
+    b.body->setGravity(rb.useGravity_ && !rb.kinematic_ ? gravity : btVector3(0, 0, 0));
+  }
+
+  // Mass, kinematic state and gravity, in place: switching them keeps the
+  // body's contacts.
+  void applyMode(BodyProxy& b) {
+    const RigidBody& rb = *b.component;
+    btRigidBody& body = *b.body;
+    if (rb.kinematic_) {
+      body.setMassProps(0, btVector3(0, 0, 0));
+      body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                             btCollisionObject::CF_KINEMATIC_OBJECT);
+      body.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+      btVector3 inertia(0, 0, 0);
+      if (b.compound && b.compound->getNumChildShapes() > 0) {
+        b.compound->calculateLocalInertia(rb.mass_, inertia);
+      } else {
+        inertia = btVector3(1, 1, 1) * (0.1f * rb.mass_);
+      }
+      body.setCollisionFlags(body.getCollisionFlags() &
+                             ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+      body.setMassProps(rb.mass_, inertia);
+      body.forceActivationState(ACTIVE_TAG);
+      body.setDeactivationTime(0);
+    }
+    body.updateInertiaTensor();
+    applyGravity(b);
+  }
+
+  void rebuildBody(BodyProxy& b) {
+    if (b.inWorld) {
+      world.removeRigidBody(b.body.get());
+      b.inWorld = false;
+    }
+    const SceneObject& o = b.component->object();
+    const btTransform pose = bodyPose(o);
+    std::unique_ptr<btCompoundShape> compound;
+    if (!b.solids.empty()) {
+      compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.solids.size()));
+      const btTransform toLocal = pose.inverse();
+      for (ColliderProxy* s : b.solids) compound->addChildShape(toLocal * colliderPose(*s->collider), s->shape.get());
+    }
+    b.body->setCollisionShape(compound ? static_cast<btCollisionShape*>(compound.get()) : &b.empty);
+    b.compound = std::move(compound);
+    b.body->setWorldTransform(pose);
+    b.body->setInterpolationWorldTransform(pose);
+    applyMode(b);
+    world.addRigidBody(b.body.get(), detail::kBodyGroup, b.solids.empty() ? 0 : detail::kAllGroups);
+    applyGravity(b);
+    b.inWorld = true;
+    b.dirty = false;
+    b.version = o.transformVersion();
+  }
+
+  void placeBody(BodyProxy& b) {
+    const SceneObject& o = b.component->object();
+    const btTransform pose = bodyPose(o);
+    b.version = o.transformVersion();
+    b.body->setWorldTransform(pose);
+    if (!b.component->kinematic_) {
+      // A teleport: no velocity from the jump.
+      b.body->setInterpolationWorldTransform(pose);
+      b.body->activate(true);
+    }
+  }
+
+  // ------------------------------------------------------------ one step
+
+  void prepare() {
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+      ColliderProxy& c = *colliders[i];
+      const SceneObject& o = c.collider->object();
+      if (!c.dirty) {
+        if (o.transformVersion() == c.version) continue;
+        // A move may also be a new parent or a new scale.
+        if (resolveBody(*c.collider) != c.body || glm::abs(o.lossyScale()) != c.scale) c.dirty = true;
+      }
+      if (c.dirty) {
+        rebuildCollider(c);
+      } else {
+        placeCollider(c);
+      }
+    }
+    for (auto& b : bodies) {
+      if (b->dirty) {
+        rebuildBody(*b);
+      } else if (b->component->object().transformVersion() != b->version) {
+        placeBody(*b);
+      }
+    }
+  }
+
+  void applyForces() {
+    for (ConstantForce* f : forces) {
+      auto* rb = f->object().getComponent<RigidBody>();
+      if (!rb || !rb->link_.proxy || rb->kinematic_ || !rb->link_.proxy->inWorld) continue;
+      btRigidBody& body = *rb->link_.proxy->body;
+      const btVector3 total = toBt(f->force) + body.getWorldTransform().getBasis() * toBt(f->relativeForce);
+      if (total.isZero()) continue;
+      body.applyCentralForce(total);
+      body.activate();
+    }
+  }
+
+  void writeBack() {
+    for (auto& b : bodies) {
+      if (!b->inWorld || b->component->kinematic_ || !b->body->isActive()) continue;
+      const btTransform& t = b->body->getWorldTransform();
+      SceneObject& o = b->component->object();
+      o.setPosition(toVec(t.getOrigin()));
+      o.setRotation(toQuat(t.getRotation()));
+      b->version = o.transformVersion();
+    }
+  }
+
+  Vec3 velocityOf(const ColliderProxy& c) const {
+    if (!c.body) return Vec3(0.0f);
+    const btRigidBody& body = *c.body->body;
+    return toVec(c.body->component->kinematic_ ? body.getLinearVelocity() : c.body->velocityBefore);
+  }
+
+  void collectContacts() {
+    scratch.clear();
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      const int points = m->getNumContacts();
+      for (int j = 0; j < points; ++j) {
+        const btManifoldPoint& p = m->getContactPoint(j);
+        if (p.getDistance() > 0) continue;
+        ColliderProxy* a = colliderOf(m->getBody0(), p.m_index0);
+        ColliderProxy* b = colliderOf(m->getBody1(), p.m_index1);
+        if (!a || !b || a == b) continue;
+        Vec3 normal = toVec(p.m_normalWorldOnB);  // points from body 1 toward body 0
+        if (a->serial > b->serial) {
+          std::swap(a, b);
+          normal = -normal;
+        }
+        const Vec3 point = (toVec(p.getPositionWorldOnA()) + toVec(p.getPositionWorldOnB())) * 0.5f;
+        scratch.push_back({a->serial, b->serial, a, b, a->trigger || b->trigger, point, normal});
+      }
+    }
+    std::stable_sort(scratch.begin(), scratch.end());
+    scratch.erase(
+        std::unique(scratch.begin(), scratch.end(), [](const Touch& x, const Touch& y) { return x.sameKey(y); }),
+        scratch.end());
+  }
+
+  void compareContacts() {
+    pending.clear();
+    // Exits first, then enters, each in pair order.
+    auto now = scratch.begin();
+    for (const Touch& before : touching) {
+      while (now != scratch.end() && *now < before) ++now;
+      if (now != scratch.end() && now->sameKey(before)) continue;
+      if (before.trigger)
+        pending.push_back({Kind::TriggerExit, before.a, before.b, before.point, before.normal, {}, {}});
+    }
+    auto then = touching.begin();
+    for (const Touch& t : scratch) {
+      while (then != touching.end() && *then < t) ++then;
+      if (then != touching.end() && then->sameKey(t)) continue;
+      pending.push_back({t.trigger ? Kind::TriggerEnter : Kind::CollisionEnter, t.a, t.b, t.point, t.normal,
+                         velocityOf(*t.a), velocityOf(*t.b)});
+    }
+    touching.swap(scratch);
+  }
+
+  void deliverSide(std::size_t i, bool sideA) {
+    const Event& first = pending[i];
+    if (!first.a) return;
+    ColliderProxy* self = sideA ? first.a : first.b;
+    SceneObject* targets[2] = {&self->collider->object(), self->body ? &self->body->component->object() : nullptr};
+    if (targets[1] == targets[0]) targets[1] = nullptr;
+    std::vector<Behaviour*> behaviours;
+    for (SceneObject* target : targets) {
+      if (!target) continue;
+      behaviours.clear();
+      for (auto& component : target->components()) {
+        if (auto* b = dynamic_cast<Behaviour*>(component.get())) behaviours.push_back(b);
+      }
+      for (Behaviour* b : behaviours) {
+        const Event& e = pending[i];
+        if (!e.a) return;
+        if (!b->isActiveAndEnabled()) continue;
+        ColliderProxy* mine = sideA ? e.a : e.b;
+        ColliderProxy* other = sideA ? e.b : e.a;
+        Collider& otherCollider = *other->collider;
+        switch (e.kind) {
+          case Kind::TriggerEnter:
+            contain(b, "onTriggerEnter", [&] { b->onTriggerEnter(otherCollider); });
+            break;
+          case Kind::TriggerExit:
+            contain(b, "onTriggerExit", [&] { b->onTriggerExit(otherCollider); });
+            break;
+          case Kind::CollisionEnter: {
+            Collision collision;
+            collision.collider = &otherCollider;
+            collision.object = &otherCollider.object();
+            collision.rigidBody = other->body ? other->body->component : nullptr;
+            collision.point = e.point;
+            collision.normal = sideA ? e.normal : -e.normal;
+            collision.relativeVelocity = sideA ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
+            (void)mine;
+            contain(b, "onCollisionEnter", [&] { b->onCollisionEnter(collision); });
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  void deliver() {
+    // Callbacks may take colliders out of the world, which voids their
+    // events in place; nothing is added to `pending` meanwhile.
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      deliverSide(i, true);
+      deliverSide(i, false);
+    }
+    pending.clear();
+  }
+
+  void forget(ColliderProxy* c) {
+    touching.erase(
+        std::remove_if(touching.begin(), touching.end(), [c](const Touch& t) { return t.a == c || t.b == c; }),
+        touching.end());
+    for (Event& e : pending) {
+      if (e.a == c || e.b == c) e.a = e.b = nullptr;
+    }
+  }
+};
+
+// ---------------------------------------------------------------- PhysicsWorld
+
+PhysicsWorld& PhysicsWorld::of(Runtime& runtime) {
+  if (PhysicsWorld* existing = runtime.find<PhysicsWorld>()) return *existing;
+  std::shared_ptr<PhysicsWorld> world(new PhysicsWorld());
+  runtime.provide<PhysicsWorld>(world);
+  std::weak_ptr<PhysicsWorld> weak = world;
+  runtime.addStage(Stage::FixedStep, [weak](float dt) {
+    if (auto w = weak.lock()) w->step(dt);
+  });
+  return *world;
+}
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+
+PhysicsWorld::~PhysicsWorld() {
+  Impl& m = *impl_;
+  for (auto& c : m.colliders) {
+    if (c->standalone) m.world.removeCollisionObject(c->standalone.get());
+    c->collider->link_.world = nullptr;
+    c->collider->link_.proxy = nullptr;
+  }
+  for (auto& b : m.bodies) {
+    if (b->inWorld) m.world.removeRigidBody(b->body.get());
+    b->component->velocity_ = toVec(b->body->getLinearVelocity());
+    b->component->angularVelocity_ = toVec(b->body->getAngularVelocity());
+    b->component->link_.world = nullptr;
+    b->component->link_.proxy = nullptr;
+  }
+  for (ConstantForce* f : m.forces) f->link_.world = nullptr;
+}
+
+Vec3 PhysicsWorld::gravity() const { return toVec(impl_->gravity); }
+
+void PhysicsWorld::setGravity(const Vec3& gravity) {
+  impl_->gravity = toBt(gravity);
+  impl_->world.setGravity(impl_->gravity);
+  for (auto& b : impl_->bodies) {
+    impl_->applyGravity(*b);
+    if (!b->component->kinematic_) b->body->activate();
+  }
+}
+
+std::size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
+std::size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+
+void PhysicsWorld::step(float dt) {
+  if (!(dt > 0.0f)) return;
+  Impl& m = *impl_;
+  m.prepare();
+  m.applyForces();
+  for (auto& b : m.bodies) b->velocityBefore = b->body->getLinearVelocity();
+  m.world.stepSimulation(dt, 0);
+  m.writeBack();
+  m.collectContacts();
+  m.compareContacts();
+  m.deliver();
+}
+
+// ---------------------------------------------------------------- registration
+
+void PhysicsWorld::add(Collider& collider) {
+  if (collider.link_.world) return;
+  auto proxy = std::make_unique<ColliderProxy>();
+  proxy->collider = &collider;
+  proxy->serial = impl_->nextSerial++;
+  proxy->index = impl_->colliders.size();
+  collider.link_.world = this;
+  collider.link_.proxy = proxy.get();
+  impl_->colliders.push_back(std::move(proxy));
+}
+
+void PhysicsWorld::remove(Collider& collider) {
+  ColliderProxy* c = collider.link_.proxy;
+  collider.link_.world = nullptr;
+  collider.link_.proxy = nullptr;
+  if (!c) return;
+  Impl& m = *impl_;
+  m.detach(*c);
+  m.forget(c);
+  const std::size_t index = c->index;
+  if (index + 1 != m.colliders.size()) {
+    std::swap(m.colliders[index], m.colliders.back());
+    m.colliders[index]->index = index;
+  }
+  m.colliders.pop_back();
+}
+
+void PhysicsWorld::shapeChanged(Collider& collider) {
+  if (collider.link_.proxy) collider.link_.proxy->dirty = true;
+}
+
+void PhysicsWorld::add(RigidBody& body) {
+  if (body.link_.world) return;
+  Impl& m = *impl_;
+  auto proxy = std::make_unique<BodyProxy>();
+  proxy->component = &body;
+  proxy->index = m.bodies.size();
+  btRigidBody::btRigidBodyConstructionInfo info(body.mass_, nullptr, &proxy->empty);
+  proxy->body = std::make_unique<btRigidBody>(info);
+  proxy->body->setUserPointer(proxy.get());
+  proxy->body->setUserIndex(detail::kBodyTag);
+  proxy->body->setFlags(proxy->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  proxy->body->setLinearVelocity(toBt(body.velocity_));
+  proxy->body->setAngularVelocity(toBt(body.angularVelocity_));
+  body.link_.world = this;
+  body.link_.proxy = proxy.get();
+  m.bodies.push_back(std::move(proxy));
+  // Colliders below may belong to this body now.
+  for (Collider* c : body.object().getComponentsInChildren<Collider>(true)) {
+    if (c->link_.proxy) c->link_.proxy->dirty = true;
+  }
+}
+
+void PhysicsWorld::remove(RigidBody& body) {
+  BodyProxy* b = body.link_.proxy;
+  body.link_.world = nullptr;
+  body.link_.proxy = nullptr;
+  if (!b) return;
+  Impl& m = *impl_;
+  body.velocity_ = toVec(b->body->getLinearVelocity());
+  body.angularVelocity_ = toVec(b->body->getAngularVelocity());
+  std::vector<ColliderProxy*> attached = b->solids;
+  attached.insert(attached.end(), b->triggers.begin(), b->triggers.end());
+  for (ColliderProxy* c : attached) {
+    m.detach(*c);
+    c->dirty = true;
+  }
+  if (b->inWorld) m.world.removeRigidBody(b->body.get());
+  const std::size_t index = b->index;
+  if (index + 1 != m.bodies.size()) {
+    std::swap(m.bodies[index], m.bodies.back());
+    m.bodies[index]->index = index;
+  }
+  m.bodies.pop_back();
+}
+
+void PhysicsWorld::modeChanged(RigidBody& body) {
+  BodyProxy* b = body.link_.proxy;
+  if (!b || b->dirty) return;
+  impl_->applyMode(*b);
+}
+
+void PhysicsWorld::add(ConstantForce& force) {
+  if (force.link_.world) return;
+  force.link_.world = this;
+  impl_->forces.push_back(&force);
+}
+
+void PhysicsWorld::remove(ConstantForce& force) {
+  force.link_.world = nullptr;
+  auto& list = impl_->forces;
+  list.erase(std::remove(list.begin(), list.end(), &force), list.end());
+}
+
+Vec3 PhysicsWorld::velocity(const RigidBody& body) const { return toVec(body.link_.proxy->body->getLinearVelocity()); }
+
+Vec3 PhysicsWorld::angularVelocity(const RigidBody& body) const {
+  return toVec(body.link_.proxy->body->getAngularVelocity());
+}
+
+void PhysicsWorld::setVelocity(RigidBody& body, const Vec3& linear, const Vec3& angular) {
+  btRigidBody& b = *body.link_.proxy->body;
+  b.setLinearVelocity(toBt(linear));
+  b.setAngularVelocity(toBt(angular));
+  if (!body.kinematic_) b.activate();
+}
+
+void PhysicsWorld::addImpulse(RigidBody& body, const Vec3& impulse) {
+  btRigidBody& b = *body.link_.proxy->body;
+  b.applyCentralImpulse(toBt(impulse));
+  b.activate();
+}
+
+void PhysicsWorld::addForce(RigidBody& body, const Vec3& force) {
+  btRigidBody& b = *body.link_.proxy->body;
+  b.applyCentralForce(toBt(force));
+  b.activate();
+}
+
+}  // namespace engine

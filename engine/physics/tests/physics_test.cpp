@@ -1,0 +1,364 @@
+#include "engine/physics/physics.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+
+using namespace engine;
+
+namespace {
+
+using Journal = std::vector<std::string>;
+constexpr float kStep = 1.0f / 60.0f;
+
+RuntimeSettings settings() {
+  RuntimeSettings s;
+  s.fixedDeltaTime = kStep;
+  return s;
+}
+
+// Writes "<event> <other object>@<frame>" for every contact call, into its
+// own journal or one that outlives it.
+class ContactLog : public Cloneable<ContactLog, Behaviour> {
+ public:
+  explicit ContactLog(Journal* out = nullptr) : out_(out) {}
+  void onTriggerEnter(Collider& other) override { note("enter", other.object()); }
+  void onTriggerExit(Collider& other) override { note("exit", other.object()); }
+  void onCollisionEnter(const Collision& c) override {
+    note("hit", *c.object);
+    collisions.push_back(c);
+  }
+  Journal events;
+  std::vector<Collision> collisions;
+
+ private:
+  void note(const char* what, const SceneObject& other) {
+    (out_ ? *out_ : events)
+        .push_back(std::string(what) + " " + other.name() + "@" + std::to_string(runtime().frameCount()));
+  }
+  Journal* out_;
+};
+
+// Runs a function every frame (after the physics step), with the frame number.
+class EveryFrame : public Cloneable<EveryFrame, Behaviour> {
+ public:
+  explicit EveryFrame(std::function<void(SceneObject&, std::uint64_t)> fn) : fn_(std::move(fn)) {}
+  void onFrame() override { fn_(object(), runtime().frameCount()); }
+
+ private:
+  std::function<void(SceneObject&, std::uint64_t)> fn_;
+};
+
+class ThrowsOnEnter : public Cloneable<ThrowsOnEnter, Behaviour> {
+ public:
+  void onTriggerEnter(Collider&) override { throw std::runtime_error("contact handler failed"); }
+};
+
+struct Corridor {
+  SceneObject* rider = nullptr;
+  SceneObject* gate = nullptr;
+  Journal riderEvents;
+  Journal gateEvents;
+};
+
+enum class RiderBody { Kinematic, DynamicWithoutGravity };
+
+// A rider capsule that game code moves 0.3 along -z every frame, and a 2 deep
+// trigger gate from z = -8.91 to -10.91. The physics step of frame f sees the
+// rider at z = -0.3 (f - 1): in frame 29 its front (z - 0.5) is 0.01 short of
+// the gate, near enough for Bullet to report a point at positive distance;
+// it overlaps from frame 30 and is clear of the gate's far side in frame 40.
+void buildCorridor(Corridor& c, Scene& s, RiderBody kind, bool capsuleIsTrigger) {
+  c.rider = &s.createObject("Rider", "Player");
+  auto& body = c.rider->addComponent<RigidBody>();
+  body.setUseGravity(false);
+  body.setKinematic(kind == RiderBody::Kinematic);
+  auto& capsule = c.rider->addComponent<CapsuleCollider>();
+  capsule.setRadius(0.5f);
+  capsule.setHeight(2.0f);
+  capsule.setTrigger(capsuleIsTrigger);
+  c.rider->addComponent<ContactLog>(&c.riderEvents);
+  c.rider->addComponent<EveryFrame>(
+      [](SceneObject& o, std::uint64_t) { o.setPosition(o.position() + Vec3(0, 0, -0.3f)); });
+
+  c.gate = &s.createObject("Gate", "ChangeWord");
+  c.gate->setPosition(Vec3(0, 0, -9.91f));
+  auto& box = c.gate->addComponent<BoxCollider>();
+  box.setSize(Vec3(4, 4, 2));
+  box.setTrigger(true);
+  c.gate->addComponent<ContactLog>(&c.gateEvents);
+}
+
+void run(Runtime& rt, int frames) {
+  for (int i = 0; i < frames; ++i) rt.frame(kStep);
+}
+
+TEST(Physics, CapsuleMovedByTransformEntersAndLeavesATriggerOnceAtTheRightFrames) {
+  struct Case {
+    const char* name;
+    RiderBody body;
+    bool capsuleIsTrigger;
+  };
+  const Case cases[] = {
+      {"kinematic, trigger capsule", RiderBody::Kinematic, true},
+      {"kinematic, solid capsule", RiderBody::Kinematic, false},
+      {"dynamic without gravity, trigger capsule", RiderBody::DynamicWithoutGravity, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Runtime rt(settings());
+    Corridor c;
+    rt.registerScene("S", [&](Scene& s) { buildCorridor(c, s, k.body, k.capsuleIsTrigger); });
+    ASSERT_TRUE(rt.loadScene("S"));
+    run(rt, 70);
+    EXPECT_EQ(c.riderEvents, (Journal{"enter Gate@30", "exit Gate@40"}));
+    EXPECT_EQ(c.gateEvents, (Journal{"enter Rider@30", "exit Rider@40"}));
+    // Moved only by its transform: the body never drifted from it.
+    EXPECT_NEAR(c.rider->position().z, -0.3f * 70, 1e-3f);
+    EXPECT_NEAR(c.rider->position().y, 0.0f, 1e-6f);
+  }
+}
+
+TEST(Physics, BodyFallingOntoABoxGetsOneCollisionOnItsColliderAndItsBody) {
+  Runtime rt(settings());
+  ContactLog* groundLog = nullptr;
+  ContactLog* ballLog = nullptr;
+  ContactLog* shellLog = nullptr;
+  SceneObject* ball = nullptr;
+  RigidBody* ballBody = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    auto& ground = s.createObject("Ground");
+    ground.addComponent<BoxCollider>().setSize(Vec3(10, 1, 10));
+    groundLog = &ground.addComponent<ContactLog>();
+    ball = &s.createObject("Ball");
+    ball->setPosition(Vec3(0, 3, 0));
+    ballBody = &ball->addComponent<RigidBody>();
+    ballLog = &ball->addComponent<ContactLog>();
+    // The collider sits on a child with no body of its own.
+    auto& shell = s.createObject("Shell", "Untagged", ball);
+    shell.addComponent<SphereCollider>().setRadius(0.5f);
+    shellLog = &shell.addComponent<ContactLog>();
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 240);  // falls 2 m, lands, rests (and falls asleep)
+
+  ASSERT_EQ(groundLog->collisions.size(), 1u) << ::testing::PrintToString(groundLog->events);
+  ASSERT_EQ(ballLog->collisions.size(), 1u) << ::testing::PrintToString(ballLog->events);
+  ASSERT_EQ(shellLog->collisions.size(), 1u);
+  EXPECT_EQ(ballLog->events, shellLog->events);
+  EXPECT_EQ(ballLog->events[0].rfind("hit Ground@", 0), 0u);
+  EXPECT_EQ(groundLog->events[0].rfind("hit Shell@", 0), 0u);
+
+  const Collision& onBall = ballLog->collisions[0];
+  EXPECT_EQ(onBall.rigidBody, nullptr);
+  EXPECT_GT(onBall.relativeVelocity.y, 4.0f);  // the ground comes up at about 6 m/s
+  EXPECT_GT(onBall.normal.y, 0.9f);
+  EXPECT_NEAR(onBall.point.y, 0.5f, 0.05f);
+  const Collision& onGround = groundLog->collisions[0];
+  EXPECT_EQ(onGround.rigidBody, ballBody);
+  EXPECT_EQ(onGround.object->name(), "Shell");
+  EXPECT_LT(onGround.relativeVelocity.y, -4.0f);
+
+  // It rests on the box, and the written-back pose is the simulated one.
+  EXPECT_NEAR(ball->position().y, 1.0f, 0.02f);
+  EXPECT_NEAR(glm::length(ballBody->velocity()), 0.0f, 0.05f);
+}
+
+TEST(Physics, LeavingTheWorldInsideATriggerEndsThePairWithoutALeave) {
+  struct Case {
+    const char* name;
+    std::function<void(Corridor&)> leave;
+    std::function<void(Corridor&)> comeBack;
+    bool destroysRider = false;
+  };
+  const Case cases[] = {
+      {"rider deactivated", [](Corridor& c) { c.rider->setActive(false); },
+       [](Corridor& c) { c.rider->setActive(true); }},
+      {"rider destroyed", [](Corridor& c) { c.rider->destroy(); }, nullptr, true},
+      {"gate deactivated", [](Corridor& c) { c.gate->setActive(false); }, [](Corridor& c) { c.gate->setActive(true); }},
+      {"gate collider disabled", [](Corridor& c) { c.gate->getComponent<BoxCollider>()->setEnabled(false); },
+       [](Corridor& c) { c.gate->getComponent<BoxCollider>()->setEnabled(true); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Runtime rt(settings());
+    Corridor c;
+    rt.registerScene("S", [&](Scene& s) {
+      buildCorridor(c, s, RiderBody::Kinematic, true);
+      // The controller moves the rider while it is switched off too, out of
+      // the gate, and switches things back on once it is clear.
+      auto& controller = s.createObject("Controller");
+      controller.addComponent<EveryFrame>([&c, &k](SceneObject&, std::uint64_t frame) {
+        if (frame == 34) k.leave(c);
+        if (frame > 34 && !k.destroysRider && !c.rider->activeSelf()) {
+          c.rider->setPosition(c.rider->position() + Vec3(0, 0, -0.3f));
+        }
+        if (frame == 45 && k.comeBack) k.comeBack(c);
+      });
+    });
+    ASSERT_TRUE(rt.loadScene("S"));
+    run(rt, 70);
+    EXPECT_EQ(c.gateEvents, (Journal{"enter Rider@30"}));
+    EXPECT_EQ(c.riderEvents, (Journal{"enter Gate@30"}));
+    EXPECT_EQ(PhysicsWorld::of(rt).colliderCount(), k.destroysRider ? 1u : 2u);
+  }
+}
+
+TEST(Physics, ImpulsesAndKinematicSwitches) {
+  Runtime rt(settings());
+  RigidBody* pushed = nullptr;
+  RigidBody* held = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    auto& a = s.createObject("Pushed");
+    pushed = &a.addComponent<RigidBody>();
+    pushed->setMass(2.0f);
+    pushed->setUseGravity(false);
+    a.addComponent<SphereCollider>();
+    auto& b = s.createObject("Held");
+    b.setPosition(Vec3(50, 10, 0));
+    held = &b.addComponent<RigidBody>();
+    held->setKinematic(true);
+    b.addComponent<BoxCollider>();
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 1);
+
+  // An impulse changes the velocity by impulse / mass, at once.
+  pushed->addImpulse(Vec3(4, 0, -1));
+  EXPECT_NEAR(pushed->velocity().x, 2.0f, 1e-5f);
+  EXPECT_NEAR(pushed->velocity().z, -0.5f, 1e-5f);
+  run(rt, 60);
+  EXPECT_NEAR(pushed->object().position().x, 2.0f, 1e-3f);
+  EXPECT_NEAR(pushed->object().position().y, 0.0f, 1e-6f);  // no gravity
+
+  // A kinematic body ignores gravity and impulses.
+  held->addImpulse(Vec3(0, 100, 0));
+  run(rt, 30);
+  EXPECT_EQ(held->object().position(), Vec3(50, 10, 0));
+  EXPECT_NEAR(glm::length(held->velocity()), 0.0f, 1e-6f);
+
+  // Dynamic again, it falls: v = g t after half a second.
+  held->setKinematic(false);
+  run(rt, 30);
+  EXPECT_NEAR(held->velocity().y, -9.81f * 0.5f, 1e-3f);
+  const float fallen = 10.0f - held->object().position().y;
+  EXPECT_NEAR(fallen, 9.81f * kStep * kStep * 30 * 31 / 2, 1e-3f);
+
+  // Kinematic once more, it stops where it is.
+  held->setKinematic(true);
+  const Vec3 frozen = held->object().position();
+  run(rt, 30);
+  EXPECT_EQ(held->object().position(), frozen);
+  EXPECT_NEAR(glm::length(held->velocity()), 0.0f, 1e-6f);
+
+  // A kinematic body moved by its transform pushes a dynamic one aside.
+  auto& ram = held->object();
+  pushed->setVelocity(Vec3(0));
+  pushed->object().setPosition(Vec3(48, frozen.y, 0));
+  run(rt, 1);
+  for (int i = 0; i < 20; ++i) {
+    ram.setPosition(ram.position() + Vec3(-0.1f, 0, 0));
+    run(rt, 1);
+  }
+  EXPECT_LT(pushed->velocity().x, -1.0f);
+}
+
+TEST(Physics, ConstantForceAcceleratesWhileEnabled) {
+  struct Case {
+    const char* name;
+    Vec3 force, relativeForce;
+    bool enabled;
+    Vec3 velocityAfterOneSecond;
+  };
+  // The body is turned 90 degrees about y, so its own +z is world +x.
+  const Case cases[] = {
+      {"world force", Vec3(0, 0, 4), Vec3(0), true, Vec3(0, 0, 2)},
+      {"relative force", Vec3(0), Vec3(0, 0, 4), true, Vec3(2, 0, 0)},
+      {"both", Vec3(0, 2, 0), Vec3(0, 0, 4), true, Vec3(2, 1, 0)},
+      {"disabled", Vec3(0, 0, 4), Vec3(0), false, Vec3(0)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Runtime rt(settings());
+    RigidBody* body = nullptr;
+    ConstantForce* push = nullptr;
+    rt.registerScene("S", [&](Scene& s) {
+      auto& o = s.createObject("Cart");
+      o.setEulerAngles(Vec3(0, 90, 0));
+      body = &o.addComponent<RigidBody>();
+      body->setMass(2.0f);
+      body->setUseGravity(false);
+      o.addComponent<BoxCollider>();
+      push = &o.addComponent<ConstantForce>();
+      push->force = k.force;
+      push->relativeForce = k.relativeForce;
+      push->setEnabled(k.enabled);
+    });
+    ASSERT_TRUE(rt.loadScene("S"));
+    run(rt, 60);
+    const Vec3 v = body->velocity();
+    EXPECT_NEAR(v.x, k.velocityAfterOneSecond.x, 1e-3f);
+    EXPECT_NEAR(v.y, k.velocityAfterOneSecond.y, 1e-3f);
+    EXPECT_NEAR(v.z, k.velocityAfterOneSecond.z, 1e-3f);
+    // Switched on later, it pushes from then on.
+    push->setEnabled(true);
+    push->force = Vec3(0);
+    push->relativeForce = Vec3(0, 0, 4);
+    const Vec3 before = body->velocity();
+    run(rt, 30);
+    EXPECT_NEAR(body->velocity().x - before.x, 1.0f, 1e-3f);
+  }
+}
+
+TEST(Physics, AThrowingContactHandlerIsContained) {
+  debug::Capture log;
+  Runtime rt(settings());
+  Corridor c;
+  ContactLog* after = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    buildCorridor(c, s, RiderBody::Kinematic, true);
+    c.gate->addComponent<ThrowsOnEnter>();
+    after = &c.gate->addComponent<ContactLog>();
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 70);
+  EXPECT_TRUE(log.contains("ThrowsOnEnter) onTriggerEnter: contact handler failed"));
+  // Every other handler, on both sides, still got its calls.
+  EXPECT_EQ(after->events, (Journal{"enter Rider@30", "exit Rider@40"}));
+  EXPECT_EQ(c.riderEvents, (Journal{"enter Gate@30", "exit Gate@40"}));
+}
+
+TEST(Physics, TheWorldOutlivesSceneSwitchesAndDropsTheOldBodies) {
+  Runtime rt(settings());
+  auto build = [](int boxes) {
+    return [boxes](Scene& s) {
+      for (int i = 0; i < boxes; ++i) {
+        auto& o = s.createObject("Box");
+        o.setPosition(Vec3(0, 2.0f * i, 0));
+        o.addComponent<RigidBody>();
+        o.addComponent<BoxCollider>();
+      }
+    };
+  };
+  rt.registerScene("A", build(5));
+  rt.registerScene("B", build(2));
+  ASSERT_TRUE(rt.loadScene("A"));
+  PhysicsWorld* world = &PhysicsWorld::of(rt);
+  run(rt, 10);
+  EXPECT_EQ(world->colliderCount(), 5u);
+  EXPECT_EQ(world->bodyCount(), 5u);
+  ASSERT_TRUE(rt.loadScene("B"));
+  run(rt, 10);
+  EXPECT_EQ(&PhysicsWorld::of(rt), world);
+  EXPECT_EQ(world->colliderCount(), 2u);
+  EXPECT_EQ(world->bodyCount(), 2u);
+  // The new scene's bodies fall under the world's gravity.
+  EXPECT_LT(rt.activeScene()->roots()[0]->position().y, 0.0f);
+}
+
+}  // namespace
