@@ -1,0 +1,102 @@
+#include "engine/ui/widgets.h"
+
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+
+void UiImage::setFillAmount(float amount) {
+  if (std::isnan(amount)) {
+    debug::warning("UiImage: fill amount is not a number on " + object().path());
+    return;
+  }
+  fillAmount_ = clamp01(amount);
+}
+
+Vec2 alignmentPoint(TextAlign align) {
+  const int i = static_cast<int>(align);
+  return Vec2(static_cast<float>(i % 3) * 0.5f, 1.0f - static_cast<float>(i / 3) * 0.5f);
+}
+
+void Slider::setMinValue(float min) {
+  if (std::isnan(min)) {
+    debug::warning("Slider: minimum is not a number on " + object().path());
+    return;
+  }
+  if (min > max_) {
+    debug::warning("Slider: minimum above the maximum on " + object().path() + "; the maximum follows");
+    max_ = min;
+  }
+  min_ = min;
+  setValue(value_);
+}
+
+void Slider::setMaxValue(float max) {
+  if (std::isnan(max)) {
+    debug::warning("Slider: maximum is not a number on " + object().path());
+    return;
+  }
+  if (max < min_) {
+    debug::warning("Slider: maximum below the minimum on " + object().path() + "; the minimum follows");
+    min_ = max;
+  }
+  max_ = max;
+  setValue(value_);
+}
+
+void Slider::setValue(float value) {
+  if (std::isnan(value)) {
+    debug::warning("Slider: value is not a number on " + object().path());
+    return;
+  }
+  value_ = std::clamp(value, min_, max_);
+  updateFill();
+}
+
+float Slider::normalizedValue() const {
+  const float span = max_ - min_;
+  if (!(span > 0.0f) || !std::isfinite(span)) return 0.0f;
+  return clamp01((value_ - min_) / span);
+}
+
+void Slider::setFillRect(RectTransform* rect) {
+  fillRect.reset(rect);
+  updateFill();
+}
+
+void Slider::updateFill() {
+  RectTransform* fill = fillRect.get();
+  if (!fill) return;
+  const float t = normalizedValue();
+  Vec2 max = fill->anchorMax();
+  if (direction == Direction::LeftToRight) {
+    max.x = t;
+  } else {
+    max.y = t;
+  }
+  fill->setAnchors(glm::min(fill->anchorMin(), max), max);
+}
+
+void Button::bind(Behaviour& behaviour, std::string operationName) {
+  target.reset(&behaviour);
+  operation = std::move(operationName);
+}
+
+bool Button::click() {
+  if (!interactable || !isActiveAndEnabled()) return false;
+  Behaviour* b = target.get();
+  if (!b) {
+    debug::error("Button " + object().path() + ": no target for operation \"" + operation + "\"");
+    return false;
+  }
+  if (!b->hasOperation(operation)) {
+    debug::error("Button " + object().path() + ": no operation \"" + operation + "\" on " + b->typeName() + " of " +
+                 b->object().path());
+    return false;
+  }
+  return b->call(operation);
+}
+
+}  // namespace engine
