@@ -1,0 +1,131 @@
+#include "game/audio/audio.h"
+
+#include "engine/core/log.h"
+#include "game/audio/vibration.h"
+#include "game/progress/player_prefs_data.h"
+
+namespace game {
+
+namespace {
+
+constexpr float kPitchStep = 0.05f;
+constexpr float kHighestRisingPitch = 1.8f;
+
+PlayerPrefsData& prefs() { return engine::require(PlayerPrefsData::instante, "PlayerPrefsData.instante"); }
+
+bool flagIsOff(const std::string& key) { return PlayerPrefsData::readInt(key) != 0; }
+
+engine::AudioSource& channel(const engine::Ref<engine::AudioSource>& source, std::string_view what) {
+  return engine::require(source.get(), what);
+}
+
+}  // namespace
+
+Audio::Audio() {
+  bind("SoundOff", &Audio::SoundOff);
+  bind("MusicOffFunc", &Audio::MusicOffFunc);
+  bind("VibrateClose", &Audio::VibrateClose);
+  bind("soundPanelActive", &Audio::soundPanelActive);
+}
+
+void Audio::onCreated() { instante = this; }
+
+void Audio::onDestroy() {
+  if (instante == this) instante = nullptr;
+}
+
+void Audio::remapRefs(const engine::RefRemap& remap) {
+  remap(audioSource);
+  remap(Music);
+  remap(Sound);
+  remap(Vibrate);
+  remap(Musicc);
+  remap(SoundPanel);
+}
+
+void Audio::onFirstFrame() {
+  audioSource.reset(object().getComponent<engine::AudioSource>());
+  if (!audioSource) {
+    engine::debug::error("Audio " + object().path() + ": no audio source on its own object (the effects channel)");
+  }
+  engine::SceneObject* camera = runtime().findWithTag("MainCamera");
+  Music.reset(camera ? camera->getComponent<engine::AudioSource>() : nullptr);
+  if (!Music) {
+    engine::debug::error("Audio " + object().path() +
+                         (camera ? ": the main camera " + camera->path() + " has no audio source (the music channel)"
+                                 : std::string(": no object tagged \"MainCamera\" (the music channel)")));
+  }
+  Settings();
+}
+
+void Audio::Settings() {
+  const PlayerPrefsData& keys = prefs();
+
+  const bool soundOff = flagIsOff(keys._Sound);
+  channel(audioSource, "Audio.audioSource").setMute(soundOff);
+  showSprite(Sound, soundOff ? SoundOffImg : SoundOnImg, "Audio.Sound");
+
+  const bool musicOff = flagIsOff(keys._Music);
+  channel(Music, "Audio.Music").setMute(musicOff);
+  showSprite(Musicc, musicOff ? MusicOff : MusicOn, "Audio.Musicc");
+
+  const bool vibrateOff = flagIsOff(keys._Vibrate);
+  Vibration::valuee = vibrateOff ? 0 : 1;
+  showSprite(Vibrate, vibrateOff ? VibrateOff : VibrateOn, "Audio.Vibrate");
+}
+
+void Audio::SoundPlay(int index, bool pich) {
+  // Checked before the channel changes, so a bad slot leaves the pitch alone.
+  const engine::ClipPtr& clip = engine::at(Sounds, index, "Audio.Sounds");
+  engine::AudioSource& effects = channel(audioSource, "Audio.audioSource");
+  const float p = effects.pitch();
+  effects.setPitch(pich && p <= kHighestRisingPitch ? p + kPitchStep : 1.0f);
+  effects.setClip(clip);
+  effects.play();
+}
+
+void Audio::SoundOff() {
+  const std::string& key = prefs()._Sound;
+  if (flagIsOff(key)) {
+    channel(audioSource, "Audio.audioSource").setMute(false);
+    showSprite(Sound, SoundOnImg, "Audio.Sound");
+    PlayerPrefsData::writeInt(key, 0);
+  } else {
+    channel(audioSource, "Audio.audioSource").setMute(true);
+    showSprite(Sound, SoundOffImg, "Audio.Sound");
+    PlayerPrefsData::writeInt(key, 1);
+  }
+}
+
+void Audio::MusicOffFunc() {
+  const std::string& key = prefs()._Music;
+  if (flagIsOff(key)) {
+    channel(Music, "Audio.Music").setMute(false);
+    showSprite(Musicc, MusicOn, "Audio.Musicc");
+    PlayerPrefsData::writeInt(key, 0);
+  } else {
+    channel(Music, "Audio.Music").setMute(true);
+    showSprite(Musicc, MusicOff, "Audio.Musicc");
+    PlayerPrefsData::writeInt(key, 1);
+  }
+}
+
+void Audio::VibrateClose() {
+  const std::string& key = prefs()._Vibrate;
+  if (flagIsOff(key)) {
+    Vibration::valuee = 1;
+    showSprite(Vibrate, VibrateOn, "Audio.Vibrate");
+    PlayerPrefsData::writeInt(key, 0);
+  } else {
+    Vibration::valuee = 0;
+    showSprite(Vibrate, VibrateOff, "Audio.Vibrate");
+    PlayerPrefsData::writeInt(key, 1);
+  }
+}
+
+void Audio::soundPanelActive() {
+  engine::SceneObject& panel = engine::require(SoundPanel.get(), "Audio.SoundPanel");
+  panel.setActive(!panel.activeSelf());
+}
+
+}  // namespace game
