@@ -1,7 +1,8 @@
 // The Bullet side of the physics components.
 //
 // Layout in Bullet: a rigid body is one btRigidBody whose shape gathers its
-// solid colliders (a compound, or an empty shape that meets nothing); every
+// solid colliders (the shape of its one centred collider, a compound, or an
+// empty shape that meets nothing); every
 // other collider is a plain btCollisionObject of its own: static solids,
 // static triggers, and triggers that follow a body (CF_NO_CONTACT_RESPONSE).
 // Contacts are read from the dispatcher's manifolds after each step; one
@@ -42,8 +43,7 @@ struct ColliderProxy {
   std::unique_ptr<btCollisionObject> standalone;
   BodyProxy* body = nullptr;
   bool trigger = false;
-  bool dirty = true;
-  unsigned version = 0;
+  bool dirty = false;
   Vec3 scale{0.0f};
 };
 
@@ -127,6 +127,14 @@ struct PhysicsWorld::Impl {
   btVector3 gravity{0.0f, -9.81f, 0.0f};
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders;
+  // Beside `colliders`, index for index: the transform version each was last
+  // placed at. Kept apart so that the per-step scan for moves stays compact.
+  struct Watch {
+    const SceneObject* object;
+    unsigned version;
+  };
+  std::vector<Watch> watches;
+  std::vector<ColliderProxy*> dirtyColliders;
   std::vector<std::unique_ptr<BodyProxy>> bodies;
   std::vector<ConstantForce*> forces;
   std::uint64_t nextSerial = 1;
@@ -167,6 +175,12 @@ struct PhysicsWorld::Impl {
 
   // ------------------------------------------------------------ structure
 
+  void markDirty(ColliderProxy& c) {
+    if (c.dirty) return;
+    c.dirty = true;
+    dirtyColliders.push_back(&c);
+  }
+
   BodyProxy* resolveBody(const Collider& c) {
     for (const SceneObject* o = &c.object(); o; o = o->parent()) {
       for (auto& component : o->components()) {
@@ -186,6 +200,12 @@ struct PhysicsWorld::Impl {
     if (BodyProxy* b = c.body) {
       auto solid = std::find(b->solids.begin(), b->solids.end(), &c);
       if (solid != b->solids.end()) {
+        if (b->body->getCollisionShape() == c.shape.get()) {
+          // The body used this shape as its own: it leaves Bullet until rebuilt.
+          if (b->inWorld) world.removeRigidBody(b->body.get());
+          b->inWorld = false;
+          b->body->setCollisionShape(&b->empty);
+        }
         if (b->compound) b->compound->removeChildShape(c.shape.get());
         *solid = b->solids.back();
         b->solids.pop_back();
@@ -205,8 +225,7 @@ struct PhysicsWorld::Impl {
     c.shape = collider.makeShape(c.scale);
     c.trigger = collider.isTrigger();
     c.body = resolveBody(collider);
-    c.version = o.transformVersion();
-    c.dirty = false;
+    watches[c.index].version = o.transformVersion();
     if (c.body && !c.trigger) {
       c.body->solids.push_back(&c);
       c.body->dirty = true;
@@ -231,7 +250,7 @@ struct PhysicsWorld::Impl {
   }
 
   void placeCollider(ColliderProxy& c) {
-    c.version = c.collider->object().transformVersion();
+    watches[c.index].version = c.collider->object().transformVersion();
     if (c.standalone) {
       c.standalone->setWorldTransform(colliderPose(*c.collider));
       if (!c.body) world.updateSingleAabb(c.standalone.get());
@@ -263,8 +282,9 @@ struct PhysicsWorld::Impl {
       body.forceActivationState(DISABLE_DEACTIVATION);
     } else {
       btVector3 inertia(0, 0, 0);
-      if (b.compound && b.compound->getNumChildShapes() > 0) {
-        b.compound->calculateLocalInertia(rb.mass_, inertia);
+      btCollisionShape* shape = body.getCollisionShape();
+      if (shape && shape != &b.empty && !(b.compound && b.compound->getNumChildShapes() == 0)) {
+        shape->calculateLocalInertia(rb.mass_, inertia);
       } else {
         inertia = btVector3(1, 1, 1) * (0.1f * rb.mass_);
       }
@@ -286,12 +306,18 @@ struct PhysicsWorld::Impl {
     const SceneObject& o = b.component->object();
     const btTransform pose = bodyPose(o);
     std::unique_ptr<btCompoundShape> compound;
-    if (!b.solids.empty()) {
+    btCollisionShape* shape = &b.empty;
+    if (b.solids.size() == 1 && &b.solids[0]->collider->object() == &o &&
+        b.solids[0]->collider->center() == Vec3(0.0f)) {
+      // One collider on the body's own object, centred: its shape serves as is.
+      shape = b.solids[0]->shape.get();
+    } else if (!b.solids.empty()) {
       compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.solids.size()));
       const btTransform toLocal = pose.inverse();
       for (ColliderProxy* s : b.solids) compound->addChildShape(toLocal * colliderPose(*s->collider), s->shape.get());
+      shape = compound.get();
     }
-    b.body->setCollisionShape(compound ? static_cast<btCollisionShape*>(compound.get()) : &b.empty);
+    b.body->setCollisionShape(shape);
     b.compound = std::move(compound);
     b.body->setWorldTransform(pose);
     b.body->setInterpolationWorldTransform(pose);
@@ -318,15 +344,18 @@ struct PhysicsWorld::Impl {
   // ------------------------------------------------------------ one step
 
   void prepare() {
-    for (std::size_t i = 0; i < colliders.size(); ++i) {
+    std::vector<ColliderProxy*> dirty;
+    dirty.swap(dirtyColliders);
+    for (ColliderProxy* c : dirty) {
+      c->dirty = false;
+      rebuildCollider(*c);
+    }
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+      if (watches[i].object->transformVersion() == watches[i].version) continue;
       ColliderProxy& c = *colliders[i];
-      const SceneObject& o = c.collider->object();
-      if (!c.dirty) {
-        if (o.transformVersion() == c.version) continue;
-        // A move may also be a new parent or a new scale.
-        if (resolveBody(*c.collider) != c.body || glm::abs(o.lossyScale()) != c.scale) c.dirty = true;
-      }
-      if (c.dirty) {
+      const SceneObject& o = *watches[i].object;
+      // A move may also be a new parent or a new scale.
+      if (resolveBody(*c.collider) != c.body || glm::abs(o.lossyScale()) != c.scale) {
         rebuildCollider(c);
       } else {
         placeCollider(c);
@@ -550,6 +579,8 @@ void PhysicsWorld::add(Collider& collider) {
   proxy->index = impl_->colliders.size();
   collider.link_.world = this;
   collider.link_.proxy = proxy.get();
+  impl_->watches.push_back({&collider.object(), collider.object().transformVersion()});
+  impl_->markDirty(*proxy);
   impl_->colliders.push_back(std::move(proxy));
 }
 
@@ -561,16 +592,22 @@ void PhysicsWorld::remove(Collider& collider) {
   Impl& m = *impl_;
   m.detach(*c);
   m.forget(c);
+  if (c->dirty) {
+    auto& dirty = m.dirtyColliders;
+    dirty.erase(std::remove(dirty.begin(), dirty.end(), c), dirty.end());
+  }
   const std::size_t index = c->index;
   if (index + 1 != m.colliders.size()) {
     std::swap(m.colliders[index], m.colliders.back());
+    std::swap(m.watches[index], m.watches.back());
     m.colliders[index]->index = index;
   }
   m.colliders.pop_back();
+  m.watches.pop_back();
 }
 
 void PhysicsWorld::shapeChanged(Collider& collider) {
-  if (collider.link_.proxy) collider.link_.proxy->dirty = true;
+  if (collider.link_.proxy) impl_->markDirty(*collider.link_.proxy);
 }
 
 void PhysicsWorld::add(RigidBody& body) {
@@ -591,7 +628,7 @@ void PhysicsWorld::add(RigidBody& body) {
   m.bodies.push_back(std::move(proxy));
   // Colliders below may belong to this body now.
   for (Collider* c : body.object().getComponentsInChildren<Collider>(true)) {
-    if (c->link_.proxy) c->link_.proxy->dirty = true;
+    if (c->link_.proxy) m.markDirty(*c->link_.proxy);
   }
 }
 
@@ -607,7 +644,7 @@ void PhysicsWorld::remove(RigidBody& body) {
   attached.insert(attached.end(), b->triggers.begin(), b->triggers.end());
   for (ColliderProxy* c : attached) {
     m.detach(*c);
-    c->dirty = true;
+    m.markDirty(*c);
   }
   if (b->inWorld) m.world.removeRigidBody(b->body.get());
   const std::size_t index = b->index;
