@@ -206,6 +206,10 @@ void Renderer::addTexture(const std::string& name, const Image& image) {
   if (it != textures_.end()) glDeleteTextures(1, &it->second.id);
   textures_[name] = {upload(image, true), image.width, image.height};
   missingTextures_.erase(name);
+  if (auto s = sprites_.find(name); s != sprites_.end()) {
+    if (s->second.texture.id && !s->second.shared) glDeleteTextures(1, &s->second.texture.id);
+    sprites_.erase(s);
+  }
 }
 
 const Renderer::Texture* Renderer::texture(const std::string& name) {
@@ -279,6 +283,14 @@ Renderer::GpuMesh* Renderer::gpuMesh(const std::shared_ptr<const Mesh>& mesh) {
 }
 
 void Renderer::releaseUnusedMeshes() {
+  for (auto it = imageTextures_.begin(); it != imageTextures_.end();) {
+    if (it->second.pixels.use_count() == 1 && frame_ - it->second.lastUsed > 120) {
+      glDeleteTextures(1, &it->second.texture.id);
+      it = imageTextures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   // A mesh only the cache still holds, unused for a while, is let go.
   for (auto it = meshes_.begin(); it != meshes_.end();) {
     GpuMesh& m = *it->second;

@@ -23,6 +23,17 @@ namespace engine {
 class Scene;
 class Runtime;
 class SceneObject;
+class UiImage;
+class Text;
+struct Sprite;
+
+// A UI quad in an object's local space (canvas units, y up); v runs down.
+struct UiQuad {
+  Vec2 min{0.0f};
+  Vec2 max{0.0f};
+  Vec2 uvMin{0.0f};
+  Vec2 uvMax{1.0f};
+};
 
 // Where the 3D pass looks from. The world is left-handed on screen: the view
 // space has x to the right, y up and z forward, so a camera facing -z shows
@@ -54,6 +65,7 @@ struct RenderStats {
   int drawCalls = 0;
   std::int64_t triangles = 0;
   int meshInstances = 0;
+  int uiQuads = 0;
 };
 
 class Renderer {
@@ -81,8 +93,13 @@ class Renderer {
   void addTexture(const std::string& name, const Image& image);
 
   // The frame as the game shows it: clear, the 3D pass of the open and the
-  // surviving scene from the main camera, then the UI pass.
+  // surviving scene from the main camera (engine/ui's Camera::main), then
+  // the UI pass.
   void render(const Runtime& runtime);
+  // The UI pass alone: the canvases of the runtime's UiSystem, in its draw
+  // order, scaled from its screen size to the drawable. Buttons held by an
+  // Input pointer look pressed; non-interactable ones look faded.
+  void drawUi(const Runtime& runtime);
 
   // The parts, for tools and tests: beginFrame clears and resets the
   // counters; drawScene adds one scene's meshes seen from `view`.
@@ -116,8 +133,25 @@ class Renderer {
   void flushBatches(const RenderView& view);
   void releaseUnusedMeshes();
   void releaseGl();
+  struct SpriteTexture {
+    Texture texture;
+    Vec4 border{0.0f};  // sliced edges in sprite pixels: left, bottom, right, top
+    bool shared = false;
+    std::shared_ptr<const Image> pixels;
+    std::uint64_t lastUsed = 0;
+  };
+  struct UiBatch {
+    unsigned texture;
+    std::size_t first;
+    std::size_t quads;
+  };
   bool initUi();
   void releaseUi();
+  const SpriteTexture* spriteTexture(const Sprite& sprite);
+  void addImage(const SceneObject& object, const UiImage& image, const Vec4& tint, Vec2 toPixels);
+  void addText(const SceneObject& object, const Text& text, Vec2 toPixels);
+  void addUiQuad(const Mat4& world, const UiQuad& quad, const Vec4& colour, unsigned texture, Vec2 toPixels);
+  void flushUi();
   static Image coverageImage(const FontAtlas& font);
 
   std::string assetRoot_;
@@ -148,6 +182,20 @@ class Renderer {
   Vec3 viewPosition_{0.0f};
   std::map<std::tuple<const void*, unsigned, int>, std::size_t> batchIndex_;
   std::uint64_t frame_ = 0;
+  bool warnedNoCamera_ = false;
+
+  unsigned uiProgram_ = 0;
+  int uiScreenUniform_ = -1;
+  unsigned uiVao_ = 0;
+  unsigned uiVertexBuffer_ = 0;
+  unsigned uiIndexBuffer_ = 0;
+  std::size_t uiIndexCapacity_ = 0;
+  unsigned whiteTexture_ = 0;
+  std::vector<float> uiVertices_;
+  std::vector<UiBatch> uiBatches_;
+  std::size_t uiQuadCount_ = 0;
+  std::unordered_map<std::string, SpriteTexture> sprites_;
+  std::map<const Image*, SpriteTexture> imageTextures_;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/render/renderer.h"
+#include "engine/render/tests/gl_context.h"
 
 namespace engine {
 namespace {
@@ -13,40 +14,10 @@ namespace {
 constexpr int kWidth = 270;
 constexpr int kHeight = 480;
 
-// One hidden window with a GL ES 3 context (the offscreen driver in tests)
-// for the whole program: Mesa's driver is loaded once and stays loaded.
-struct Context {
-  SDL_Window* window = nullptr;
-  SDL_GLContext gl = nullptr;
-  std::string failure;
-};
-
-const Context& context() {
-  static const Context c = [] {
-    Context made;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      made.failure = std::string("SDL video: ") + SDL_GetError();
-      return made;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    made.window = SDL_CreateWindow("render test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (made.window) made.gl = SDL_GL_CreateContext(made.window);
-    if (!made.gl) {
-      made.failure = std::string("video driver ") + SDL_GetCurrentVideoDriver() + ": " + SDL_GetError();
-    }
-    return made;
-  }();
-  return c;
-}
-
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(context().gl, nullptr) << context().failure;
-    SDL_GL_MakeCurrent(context().window, context().gl);
+    ASSERT_NE(testing::glContext().gl, nullptr) << testing::glContext().failure;
     renderer_ = std::make_unique<Renderer>(std::string(SKATER_SOURCE_DIR) + "/assets");
     ASSERT_TRUE(renderer_->init());
     renderer_->resize(kWidth, kHeight);

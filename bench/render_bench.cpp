@@ -1,0 +1,113 @@
+// Rendering: one frame of a corridor of ~1,500 meshes (10 distinct shapes,
+// letter cubes among them) at 540 x 960 on a hidden window, swap included.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/render/renderer.h"
+#include "engine/window/window.h"
+
+using namespace engine;
+
+namespace {
+
+Window* benchWindow() {
+  // Kept for the whole run: the GL driver loads once.
+  static Window* window = [] {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    auto* w = new Window;
+    WindowSettings s;
+    s.hidden = true;
+    s.pace = false;
+    s.pauseWhenInactive = false;
+    if (!w->open(s)) {
+      delete w;
+      return static_cast<Window*>(nullptr);
+    }
+    return w;
+  }();
+  return window;
+}
+
+// The repository's assets folder, found from this file's path.
+std::string assetDir() {
+  std::string here = __FILE__;
+  const std::size_t slash = here.rfind("/bench/");
+  return slash == std::string::npos ? std::string("assets") : here.substr(0, slash) + "/assets";
+}
+
+void buildCorridor(Scene& scene, int count) {
+  const LetterCube letterCube = makeLetterCube("A");
+  const std::vector<MeshPtr> meshes = {
+      makeBox(),
+      makeBox(Vec3(1, 2, 0.3f)),
+      makeRoundedBox(Vec3(1), 0.1f, 3),
+      letterCube.mesh,
+      makeCapsule(),
+      makeCylinder(0.4f, 1.0f, 20),
+      makeSphere(0.5f, 16, 12),
+      makeDiamond(),
+      makeBox(Vec3(6, 0.2f, 4)),
+      makeRoundedBox(Vec3(2, 1, 1), 0.2f, 2),
+  };
+  const char* letters[] = {"K", "E", "L", "İ", "M", "Ş", "Ğ", "Ü"};
+  Random random(7);
+  for (int i = 0; i < count; ++i) {
+    const int kind = i % static_cast<int>(meshes.size());
+    SceneObject& o = scene.createObject("Prop");
+    const float z = -static_cast<float>(i) * 0.12f;
+    o.setLocalPosition(Vec3(random.range(-2.5f, 2.5f), kind == 8 ? -0.1f : 0.5f, z));
+    o.setLocalRotation(fromEulerDegrees(Vec3(0, random.range(0.0f, 360.0f), 0)));
+    Material m{Vec4(random.range(0.2f, 1.0f), random.range(0.2f, 1.0f), random.range(0.2f, 1.0f), 1.0f), "", false};
+    auto& r = o.addComponent<MeshRenderer>(meshes[static_cast<std::size_t>(kind)], m);
+    if (kind == 3) r.letter = letters[i % 8];
+  }
+}
+
+void BM_RenderCorridorFrame(benchmark::State& state) {
+  Window* window = benchWindow();
+  if (!window) {
+    state.SkipWithError("no GL ES 3 context");
+    return;
+  }
+  Renderer renderer(assetDir());
+  if (!renderer.init()) {
+    state.SkipWithError("renderer init failed");
+    return;
+  }
+  renderer.resize(window->drawableWidth(), window->drawableHeight());
+  Runtime runtime;
+  const int count = static_cast<int>(state.range(0));
+  runtime.registerScene("Corridor", [&](Scene& s) { buildCorridor(s, count); });
+  runtime.loadScene("Corridor");
+  const RenderView view =
+      perspectiveView(Vec3(0, 3.5f, 6), fromEulerDegrees(Vec3(18, 180, 0)), 60.0f, 540.0f / 960.0f, 0.3f, 300.0f);
+  window->setFrameFunction([&](float) {
+    renderer.beginFrame();
+    renderer.drawScene(*runtime.activeScene(), view);
+  });
+  std::vector<double> times;
+  for (auto _ : state) {
+    const Uint64 start = SDL_GetPerformanceCounter();
+    window->runFrame();
+    const double seconds =
+        static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+    state.SetIterationTime(seconds);
+    times.push_back(seconds);
+  }
+  window->setFrameFunction(nullptr);
+  std::sort(times.begin(), times.end());
+  if (!times.empty()) {
+    state.counters["median_ms"] = times[times.size() / 2] * 1000.0;
+    state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)] * 1000.0;
+  }
+  state.counters["draw_calls"] = renderer.stats().drawCalls;
+  state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
+}
+BENCHMARK(BM_RenderCorridorFrame)->Arg(1500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
