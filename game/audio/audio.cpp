@@ -1,6 +1,7 @@
 #include "game/audio/audio.h"
 
 #include "engine/core/log.h"
+#include "engine/ui/camera.h"
 #include "game/audio/vibration.h"
 #include "game/progress/player_prefs_data.h"
 
@@ -14,6 +15,13 @@ constexpr float kHighestRisingPitch = 1.8f;
 PlayerPrefsData& prefs() { return engine::require(PlayerPrefsData::instante, "PlayerPrefsData.instante"); }
 
 bool flagIsOff(const std::string& key) { return PlayerPrefsData::readInt(key) != 0; }
+
+// Shows a switch's state: the sprite of the image on the button's object.
+void show(const engine::Ref<engine::Button>& button, const engine::Sprite& sprite, std::string_view what) {
+  engine::SceneObject& object = engine::require(button.get(), what).object();
+  engine::require(object.getComponent<engine::UiImage>(), std::string(what) + " image on " + object.path()).sprite =
+      sprite;
+}
 
 engine::AudioSource& channel(const engine::Ref<engine::AudioSource>& source, std::string_view what) {
   return engine::require(source.get(), what);
@@ -48,12 +56,13 @@ void Audio::onFirstFrame() {
   if (!audioSource) {
     engine::debug::error("Audio " + object().path() + ": no audio source on its own object (the effects channel)");
   }
-  engine::SceneObject* camera = runtime().findWithTag("MainCamera");
-  Music.reset(camera ? camera->getComponent<engine::AudioSource>() : nullptr);
+  engine::Camera* camera = engine::Camera::main(runtime());
+  Music.reset(camera ? camera->object().getComponent<engine::AudioSource>() : nullptr);
   if (!Music) {
-    engine::debug::error("Audio " + object().path() +
-                         (camera ? ": the main camera " + camera->path() + " has no audio source (the music channel)"
-                                 : std::string(": no object tagged \"MainCamera\" (the music channel)")));
+    engine::debug::error(
+        "Audio " + object().path() +
+        (camera ? ": the main camera " + camera->object().path() + " has no audio source (the music channel)"
+                : std::string(": no main camera (the music channel)")));
   }
   Settings();
 }
@@ -63,15 +72,15 @@ void Audio::Settings() {
 
   const bool soundOff = flagIsOff(keys._Sound);
   channel(audioSource, "Audio.audioSource").setMute(soundOff);
-  showSprite(Sound, soundOff ? SoundOffImg : SoundOnImg, "Audio.Sound");
+  show(Sound, soundOff ? SoundOffImg : SoundOnImg, "Audio.Sound");
 
   const bool musicOff = flagIsOff(keys._Music);
   channel(Music, "Audio.Music").setMute(musicOff);
-  showSprite(Musicc, musicOff ? MusicOff : MusicOn, "Audio.Musicc");
+  show(Musicc, musicOff ? MusicOff : MusicOn, "Audio.Musicc");
 
   const bool vibrateOff = flagIsOff(keys._Vibrate);
   Vibration::valuee = vibrateOff ? 0 : 1;
-  showSprite(Vibrate, vibrateOff ? VibrateOff : VibrateOn, "Audio.Vibrate");
+  show(Vibrate, vibrateOff ? VibrateOff : VibrateOn, "Audio.Vibrate");
 }
 
 void Audio::SoundPlay(int index, bool pich) {
@@ -88,11 +97,11 @@ void Audio::SoundOff() {
   const std::string& key = prefs()._Sound;
   if (flagIsOff(key)) {
     channel(audioSource, "Audio.audioSource").setMute(false);
-    showSprite(Sound, SoundOnImg, "Audio.Sound");
+    show(Sound, SoundOnImg, "Audio.Sound");
     PlayerPrefsData::writeInt(key, 0);
   } else {
     channel(audioSource, "Audio.audioSource").setMute(true);
-    showSprite(Sound, SoundOffImg, "Audio.Sound");
+    show(Sound, SoundOffImg, "Audio.Sound");
     PlayerPrefsData::writeInt(key, 1);
   }
 }
@@ -101,11 +110,11 @@ void Audio::MusicOffFunc() {
   const std::string& key = prefs()._Music;
   if (flagIsOff(key)) {
     channel(Music, "Audio.Music").setMute(false);
-    showSprite(Musicc, MusicOn, "Audio.Musicc");
+    show(Musicc, MusicOn, "Audio.Musicc");
     PlayerPrefsData::writeInt(key, 0);
   } else {
     channel(Music, "Audio.Music").setMute(true);
-    showSprite(Musicc, MusicOff, "Audio.Musicc");
+    show(Musicc, MusicOff, "Audio.Musicc");
     PlayerPrefsData::writeInt(key, 1);
   }
 }
@@ -114,11 +123,11 @@ void Audio::VibrateClose() {
   const std::string& key = prefs()._Vibrate;
   if (flagIsOff(key)) {
     Vibration::valuee = 1;
-    showSprite(Vibrate, VibrateOn, "Audio.Vibrate");
+    show(Vibrate, VibrateOn, "Audio.Vibrate");
     PlayerPrefsData::writeInt(key, 0);
   } else {
     Vibration::valuee = 0;
-    showSprite(Vibrate, VibrateOff, "Audio.Vibrate");
+    show(Vibrate, VibrateOff, "Audio.Vibrate");
     PlayerPrefsData::writeInt(key, 1);
   }
 }

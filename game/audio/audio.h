@@ -3,8 +3,8 @@
 //
 // Two channels: the effects channel (`audioSource`, the audio source on the
 // manager's own object) plays the game's short sounds by slot, and the music
-// channel (`Music`, the audio source on the main camera, the object tagged
-// "MainCamera"). Both are taken on the first frame.
+// channel (`Music`, the audio source on the main camera's object). Both are
+// taken on the first frame.
 //
 // Slots of `Sounds`: 0 diamond, 1 letter cube, 2 key, 3 crash, 4 finish
 // line, 5 pedestrian, 6 dancer / level-end diamond, 7 "Boy".
@@ -18,7 +18,7 @@
 #include "engine/audio/clip.h"
 #include "engine/audio/source.h"
 #include "engine/core/runtime.h"
-#include "game/audio/switch_image.h"
+#include "engine/ui/widgets.h"
 
 namespace game {
 
@@ -35,12 +35,13 @@ class Audio : public engine::Cloneable<Audio, engine::Behaviour> {
   // Scene data.
   engine::ClipPtr MenuMusic;
   std::vector<engine::ClipPtr> Sounds;
-  engine::Ref<engine::SceneObject> Sound;
-  engine::Ref<engine::SceneObject> Vibrate;
-  engine::Ref<engine::SceneObject> Musicc;
-  SwitchSprite SoundOffImg, SoundOnImg;
-  SwitchSprite MusicOn, MusicOff;
-  SwitchSprite VibrateOn, VibrateOff;
+  // The switch buttons; each shows its state on the image of its object.
+  engine::Ref<engine::Button> Sound;
+  engine::Ref<engine::Button> Vibrate;
+  engine::Ref<engine::Button> Musicc;
+  engine::Sprite SoundOffImg, SoundOnImg;
+  engine::Sprite MusicOn, MusicOff;
+  engine::Sprite VibrateOn, VibrateOff;
   engine::Ref<engine::SceneObject> SoundPanel;
 
   Audio();

@@ -6,14 +6,17 @@
 
 #include "engine/core/log.h"
 #include "engine/store/store.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/widgets.h"
 #include "game/audio/sounds.h"
 #include "game/audio/vibration.h"
 #include "game/progress/player_prefs_data.h"
 
 using engine::AudioSource;
+using engine::Sprite;
 using engine::store::KeyValueStore;
 using game::Audio;
-using game::SwitchSprite;
 using game::Vibration;
 
 namespace {
@@ -32,26 +35,34 @@ class AudioTest : public testing::Test {
     runtime_.provide<KeyValueStore>(store_);
     runtime_.registerScene("School", [this](engine::Scene& s) {
       s.createObject("Prefs").addComponent<game::PlayerPrefsData>();
-      if (withCamera_) s.createObject("Main Camera", "MainCamera").addComponent<AudioSource>();
+      if (withCamera_) {
+        engine::SceneObject& camera = s.createObject("Main Camera", "MainCamera");
+        camera.addComponent<engine::Camera>();
+        camera.addComponent<AudioSource>();
+      }
       engine::SceneObject& manager = s.createObject("SoundManager");
       manager.addComponent<AudioSource>();
       Audio& audio = manager.addComponent<Audio>();
       audio.Sounds = game::makeSlotClips();
-      audio.SoundOnImg = SwitchSprite("sound-on");
-      audio.SoundOffImg = SwitchSprite("sound-off");
-      audio.MusicOn = SwitchSprite("music-on");
-      audio.MusicOff = SwitchSprite("music-off");
-      audio.VibrateOn = SwitchSprite("vibrate-on");
-      audio.VibrateOff = SwitchSprite("vibrate-off");
-      engine::SceneObject& panel = s.createObject("SoundPanel");
-      auto button = [&](const char* name) {
+      audio.SoundOnImg = Sprite("sound-on");
+      audio.SoundOffImg = Sprite("sound-off");
+      audio.MusicOn = Sprite("music-on");
+      audio.MusicOff = Sprite("music-off");
+      audio.VibrateOn = Sprite("vibrate-on");
+      audio.VibrateOff = Sprite("vibrate-off");
+      engine::SceneObject& canvas = s.createObject("Canvas");
+      canvas.addComponent<engine::Canvas>();
+      engine::SceneObject& panel = s.createObject("SoundPanel", "Untagged", &canvas);
+      auto button = [&](const char* name, const char* operation) {
         engine::SceneObject& b = s.createObject(name, "Untagged", &panel);
-        b.addComponent<game::SwitchImage>();
-        return engine::Ref<engine::SceneObject>(b);
+        b.addComponent<engine::UiImage>();
+        engine::Button& button = b.addComponent<engine::Button>();
+        button.bind(audio, operation);
+        return engine::Ref<engine::Button>(button);
       };
-      audio.Sound = button("Sound");
-      audio.Musicc = button("Music");
-      audio.Vibrate = button("Vibrate");
+      audio.Sound = button("Sound", "SoundOff");
+      audio.Musicc = button("Music", "MusicOffFunc");
+      audio.Vibrate = button("Vibrate", "VibrateClose");
       audio.SoundPanel = panel;
       panel.setActive(false);
     });
@@ -63,7 +74,17 @@ class AudioTest : public testing::Test {
   Audio& audio() { return *Audio::instante; }
   AudioSource& effects() { return *audio().audioSource; }
   AudioSource& music() { return *audio().Music; }
-  std::string shown(const engine::Ref<engine::SceneObject>& button) { return game::shownSprite(button, "test").name; }
+  std::string shown(const engine::Ref<engine::Button>& button) {
+    return button->object().getComponent<engine::UiImage>()->sprite.name;
+  }
+  // Presses a switch as the player would; the panel is shown for it.
+  void press(const engine::Ref<engine::Button>& button) {
+    engine::SceneObject& panel = *audio().SoundPanel;
+    const bool shownBefore = panel.activeSelf();
+    panel.setActive(true);
+    EXPECT_TRUE(button->click());
+    panel.setActive(shownBefore);
+  }
   std::optional<int> stored(const char* key) { return store_->getInt(key); }
 
   std::shared_ptr<KeyValueStore> store_ = engine::store::makeMemoryStore();
@@ -74,7 +95,7 @@ class AudioTest : public testing::Test {
 TEST_F(AudioTest, ChannelsAreTakenOnTheFirstFrame) {
   open();
   EXPECT_EQ(audio().audioSource.get(), audio().object().getComponent<AudioSource>());
-  EXPECT_EQ(audio().Music.get(), runtime_.findWithTag("MainCamera")->getComponent<AudioSource>());
+  EXPECT_EQ(audio().Music.get(), engine::Camera::main(runtime_)->object().getComponent<AudioSource>());
 }
 
 TEST_F(AudioTest, RisingPitchClimbsAndAnyPlainPlayResetsIt) {
@@ -152,12 +173,12 @@ TEST_F(AudioTest, SoundSwitchStoredOffStartsMutedAndAPressTurnsItOn) {
   EXPECT_TRUE(effects().isPlaying());
   EXPECT_NEAR(effects().pitch(), 1.05f, 1e-5f);
 
-  ASSERT_TRUE(audio().call("SoundOff"));
+  press(audio().Sound);
   EXPECT_FALSE(effects().mute());
   EXPECT_EQ(shown(audio().Sound), "sound-on");
   EXPECT_EQ(stored("Sound"), 0);
 
-  ASSERT_TRUE(audio().call("SoundOff"));
+  press(audio().Sound);
   EXPECT_TRUE(effects().mute());
   EXPECT_EQ(shown(audio().Sound), "sound-off");
   EXPECT_EQ(stored("Sound"), 1);
@@ -165,13 +186,13 @@ TEST_F(AudioTest, SoundSwitchStoredOffStartsMutedAndAPressTurnsItOn) {
 
 TEST_F(AudioTest, MusicSwitchTogglesTheCameraSourceAndStoresEachPress) {
   open();
-  ASSERT_TRUE(audio().call("MusicOffFunc"));
+  press(audio().Musicc);
   EXPECT_TRUE(music().mute());
   EXPECT_FALSE(effects().mute());
   EXPECT_EQ(shown(audio().Musicc), "music-off");
   EXPECT_EQ(stored("Music"), 1);
 
-  ASSERT_TRUE(audio().call("MusicOffFunc"));
+  press(audio().Musicc);
   EXPECT_FALSE(music().mute());
   EXPECT_EQ(shown(audio().Musicc), "music-on");
   EXPECT_EQ(stored("Music"), 0);
@@ -180,12 +201,12 @@ TEST_F(AudioTest, MusicSwitchTogglesTheCameraSourceAndStoresEachPress) {
 TEST_F(AudioTest, VibrationSwitchPressedTwiceFromOnEndsOnAndStoredZero) {
   open();
   ASSERT_EQ(Vibration::valuee, 1);
-  ASSERT_TRUE(audio().call("VibrateClose"));
+  press(audio().Vibrate);
   EXPECT_EQ(Vibration::valuee, 0);
   EXPECT_EQ(shown(audio().Vibrate), "vibrate-off");
   EXPECT_EQ(stored("Vibrate"), 1);
 
-  ASSERT_TRUE(audio().call("VibrateClose"));
+  press(audio().Vibrate);
   EXPECT_EQ(Vibration::valuee, 1);
   EXPECT_EQ(shown(audio().Vibrate), "vibrate-on");
   EXPECT_EQ(stored("Vibrate"), 0);
@@ -194,7 +215,7 @@ TEST_F(AudioTest, VibrationSwitchPressedTwiceFromOnEndsOnAndStoredZero) {
 TEST_F(AudioTest, PressesReadTheStoreAfreshRatherThanTheShownState) {
   open();
   store_->setInt("Sound", 1);  // changed behind the manager's back
-  ASSERT_TRUE(audio().call("SoundOff"));
+  press(audio().Sound);
   EXPECT_FALSE(effects().mute());
   EXPECT_EQ(stored("Sound"), 0);
 }
@@ -213,7 +234,7 @@ TEST_F(AudioTest, WithoutAMainCameraTheFirstFrameIsLoggedAndStopsAtTheMusic) {
   withCamera_ = false;
   engine::debug::Capture log;
   open();
-  EXPECT_TRUE(log.contains("no object tagged \"MainCamera\""));
+  EXPECT_TRUE(log.contains("no main camera"));
   EXPECT_FALSE(audio().Music);
   EXPECT_EQ(shown(audio().Sound), "sound-on");  // the effects step ran
   EXPECT_EQ(Vibration::valuee, 0);              // the vibration step did not
