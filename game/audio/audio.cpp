@@ -1,5 +1,8 @@
 #include "game/audio/audio.h"
 
+#include <string>
+#include <string_view>
+
 #include "engine/core/log.h"
 #include "engine/ui/camera.h"
 #include "game/audio/vibration.h"

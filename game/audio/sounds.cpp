@@ -42,7 +42,7 @@ engine::ClipPtr keyChime() {
 
 engine::ClipPtr crash() {
   return engine::synth::mix(
-      "Crash", {engine::synth::noiseBurst("", 0.45f, 7u, voice(Wave::Sine, 0.7f, {0.001f, 0.08f, 0.4f, 0.3f}), 0.55f),
+      "Crash", {engine::synth::noiseBurst("", 0.45f, 7u, voice(Wave::Sine, 0.6f, {0.001f, 0.08f, 0.4f, 0.3f}), 0.55f),
                 engine::synth::sweep("", 170.0f, 45.0f, 0.35f, voice(Wave::Saw, 0.35f, {0.001f, 0.05f, 0.5f, 0.2f}))});
 }
 
