@@ -1,0 +1,81 @@
+#include "game/rider/followers.h"
+
+#include "engine/audio/source.h"
+
+namespace game {
+
+namespace {
+
+engine::SceneObject& firstPlayer(const engine::Runtime& runtime) {
+  return engine::require(runtime.findWithTag("Player"), "object tagged \"Player\"");
+}
+
+}  // namespace
+
+CameraFollow::CameraFollow() { bind("SoundStop", &CameraFollow::SoundStop); }
+
+void CameraFollow::onCreated() { instante = this; }
+
+void CameraFollow::onDestroy() {
+  if (instante == this) instante = nullptr;
+}
+
+void CameraFollow::remapRefs(const engine::RefRemap& remap) {
+  remap(Character);
+  remap(Confetti);
+}
+
+void CameraFollow::onFirstFrame() {
+  Character.reset(&firstPlayer(runtime()));
+  offset = object().position() - Character->position();
+  Confetti.reset(object().child(0).getComponent<engine::ParticleEffect>());
+}
+
+void CameraFollow::onAfterMovement() {
+  if (!Follow) return;
+  vectorDif = Character->position() + offset;
+  object().setPosition(vectorDif);
+}
+
+void CameraFollow::SoundStop() {
+  auto& music = engine::require(object().getComponent<engine::AudioSource>(), "camera's AudioSource");
+  music.setEnabled(!music.enabled());
+}
+
+void DeleteObject::onCreated() { instante = this; }
+
+void DeleteObject::onDestroy() {
+  if (instante == this) instante = nullptr;
+}
+
+void DeleteObject::onFirstFrame() {
+  Character.reset(&firstPlayer(runtime()));
+  offset = object().position() - Character->position();
+}
+
+void DeleteObject::onAfterMovement() {
+  if (!Follow) return;
+  vectorDif = Character->position() + offset;
+  object().setPosition(vectorDif);
+}
+
+void DeleteObject::onTriggerExit(engine::Collider& other) { other.object().setActive(false); }
+
+void WheelRotate::onCreated() { instante = this; }
+
+void WheelRotate::onDestroy() {
+  if (instante == this) instante = nullptr;
+}
+
+void WheelRotate::onFrame() {
+  const engine::Quat spin = glm::angleAxis(glm::radians(RotateSpeed), engine::Vec3(0.0f, 1.0f, 0.0f));
+  object().setLocalRotation(object().localRotation() * spin);
+}
+
+void Event::onFirstFrame() { force.reset(Object->getComponent<engine::ConstantForce>()); }
+
+void Event::onTriggerEnter(engine::Collider& other) {
+  if (other.object().compareTag("Player")) force->setEnabled(true);
+}
+
+}  // namespace game

@@ -1,0 +1,80 @@
+#pragma once
+// The small behaviours that move with the rider: the camera follower (which
+// also holds the finish confetti), the cleaner volume that switches off the
+// track behind him, the spinning props and the force triggers.
+#include "engine/anim/particle_effect.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/physics.h"
+
+namespace game {
+
+// Keeps the main camera at the offset it had from the rider on the first frame.
+class CameraFollow : public engine::Cloneable<CameraFollow, engine::Behaviour> {
+ public:
+  inline static CameraFollow* instante = nullptr;
+
+  engine::Ref<engine::SceneObject> Character;  // the first object tagged "Player"
+  engine::Vec3 offset{0.0f};
+  bool Follow = true;
+  engine::Ref<engine::ParticleEffect> Confetti;  // on the camera's first child
+  engine::Vec3 vectorDif{0.0f};                  // the last position followed to
+
+  CameraFollow();
+
+  void onCreated() override;
+  void onDestroy() override;
+  void onFirstFrame() override;
+  void onAfterMovement() override;
+  void remapRefs(const engine::RefRemap& remap) override;
+
+  // Switches the camera's music source on or off (bound as "SoundStop").
+  void SoundStop();
+};
+
+// A trigger volume that travels with the rider and deactivates every object
+// whose collider leaves it, whatever its tag.
+class DeleteObject : public engine::Cloneable<DeleteObject, engine::Behaviour> {
+ public:
+  inline static DeleteObject* instante = nullptr;
+
+  engine::Ref<engine::SceneObject> Character;
+  engine::Vec3 offset{0.0f};
+  bool Follow = true;
+  engine::Vec3 vectorDif{0.0f};
+
+  void onCreated() override;
+  void onDestroy() override;
+  void onFirstFrame() override;
+  void onAfterMovement() override;
+  void onTriggerExit(engine::Collider& other) override;
+  void remapRefs(const engine::RefRemap& remap) override { remap(Character); }
+};
+
+// Spins its object about its own up axis by RotateSpeed degrees every frame,
+// whatever the frame time.
+class WheelRotate : public engine::Cloneable<WheelRotate, engine::Behaviour> {
+ public:
+  inline static WheelRotate* instante = nullptr;  // the last one created
+
+  float RotateSpeed = 0.0f;
+
+  void onCreated() override;
+  void onDestroy() override;
+  void onFrame() override;
+};
+
+// Sets Object moving by switching on its constant force when the rider enters.
+class Event : public engine::Cloneable<Event, engine::Behaviour> {
+ public:
+  engine::Ref<engine::SceneObject> Object;
+  engine::Ref<engine::ConstantForce> force;  // taken from Object on the first frame
+
+  void onFirstFrame() override;
+  void onTriggerEnter(engine::Collider& other) override;
+  void remapRefs(const engine::RefRemap& remap) override {
+    remap(Object);
+    remap(force);
+  }
+};
+
+}  // namespace game

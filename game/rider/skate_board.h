@@ -1,0 +1,66 @@
+#pragma once
+// The rider: a stickman with a bag on a skateboard that rolls down the
+// corridor on his own while the joystick pulls him sideways, and that turns
+// into a ragdoll when he crashes.
+//
+// The riding step runs only while GameEnd is false; the round start clears it.
+// Steering is relative: while the finger is down the rider seeks
+// LastXPos - 2.5 * h, and a release of the primary pointer moves LastXPos to
+// wherever he is, so he keeps his lane.
+#include "engine/anim/animator.h"
+#include "engine/core/runtime.h"
+#include "engine/input/joystick.h"
+#include "engine/ui/widgets.h"
+
+namespace game {
+
+class SkateBoard : public engine::Cloneable<SkateBoard, engine::Behaviour> {
+ public:
+  // The live rider: set when the engine creates it, cleared when it is
+  // destroyed (if no later rider has taken its place).
+  inline static SkateBoard* instante = nullptr;
+
+  float Speed = 0.0f;                              // world units per second
+  engine::Ref<engine::SceneObject> Skateboard;     // one inactive child per board model, in shop order
+  engine::Ref<engine::SceneObject> Bag;            // one inactive child per bag model, in shop order
+  engine::Ref<engine::Slider> EnergyBar;           // the HUD energy slider
+  float EnergyBarValue = 0.0f;                     // energy left during the finish roll
+  engine::Ref<engine::Joystick> joystick;          // found on the first frame
+  float LastXPos = 0.0f;                           // lateral anchor: x at the last release
+  engine::Ref<engine::Animator> anim;              // the rider's own, taken on the first frame
+  bool LetterCollider = true;                      // word gate armed
+  bool GameEnd = true;                             // riding stopped
+  engine::Ref<engine::SceneObject> Bodytarget;     // lean target; only its local position is driven
+  engine::Ref<engine::SceneObject> skyboardchild;  // the visible deck of the worn board
+  engine::Ref<engine::SceneObject> FinishWall;     // the first object tagged "Finish"
+  int animplaycount = 0;                           // riding cycles, 0..6 between calls
+  engine::Ref<engine::SceneObject> cube;           // box collider on while riding, off in the ragdoll
+
+  SkateBoard();
+
+  void onCreated() override;
+  void onDestroy() override;
+  void onFirstFrame() override;
+  void onFrame() override;
+  void remapRefs(const engine::RefRemap& remap) override;
+
+  // Called by the riding animation once per cycle (bound as "Anim1").
+  void Anim1();
+  // true: the ragdoll; false: the riding body.
+  void RagdollCollider(bool enable);
+  // Pushes every body part forward and schedules AddforceDisable in 3 s.
+  void AddforceChild();
+  // Freezes the body parts still attached where they lie (bound by name).
+  void AddforceDisable();
+  // Detaches the worn board model and launches it forward.
+  void AddforceSkateBoard();
+  // The crash; does nothing while GameEnd is set.
+  void GameOver();
+
+ private:
+  // Child `index` of a model holder, or child 0 (with a warning) when the
+  // stored position names no model.
+  static engine::SceneObject& wornModel(engine::SceneObject& holder, int index, const char* what);
+};
+
+}  // namespace game
