@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/behaviour.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
@@ -138,6 +139,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyProxy>> bodies;
   std::vector<ConstantForce*> forces;
   std::uint64_t nextSerial = 1;
+  bool stepping = false;
 
   // A pair of colliders that touch, lower serial first.
   struct Touch {
@@ -559,6 +561,11 @@ std::size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 void PhysicsWorld::step(float dt) {
   if (!(dt > 0.0f)) return;
   Impl& m = *impl_;
+  if (m.stepping) {
+    debug::error("PhysicsWorld::step called from a contact call; ignored");
+    return;
+  }
+  m.stepping = true;
   m.prepare();
   m.applyForces();
   for (auto& b : m.bodies) b->velocityBefore = b->body->getLinearVelocity();
@@ -567,6 +574,7 @@ void PhysicsWorld::step(float dt) {
   m.collectContacts();
   m.compareContacts();
   m.deliver();
+  m.stepping = false;
 }
 
 // ---------------------------------------------------------------- registration

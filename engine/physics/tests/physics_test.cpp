@@ -54,6 +54,12 @@ class EveryFrame : public Cloneable<EveryFrame, Behaviour> {
   std::function<void(SceneObject&, std::uint64_t)> fn_;
 };
 
+// Deactivates whatever it enters, as a pickup does.
+class Picker : public Cloneable<Picker, Behaviour> {
+ public:
+  void onTriggerEnter(Collider& other) override { other.object().setActive(false); }
+};
+
 class ThrowsOnEnter : public Cloneable<ThrowsOnEnter, Behaviour> {
  public:
   void onTriggerEnter(Collider&) override { throw std::runtime_error("contact handler failed"); }
@@ -68,30 +74,46 @@ struct Corridor {
 
 enum class RiderBody { Kinematic, DynamicWithoutGravity };
 
+struct CorridorSetup {
+  RiderBody body = RiderBody::Kinematic;
+  bool capsuleIsTrigger = true;
+  // The gate comes to the rider instead, moved by its transform.
+  bool gateMoves = false;
+  // The gate's depth comes from its object's scale.
+  bool gateScaled = false;
+};
+
 // A rider capsule that game code moves 0.3 along -z every frame, and a 2 deep
 // trigger gate from z = -8.91 to -10.91. The physics step of frame f sees the
 // rider at z = -0.3 (f - 1): in frame 29 its front (z - 0.5) is 0.01 short of
 // the gate, near enough for Bullet to report a point at positive distance;
 // it overlaps from frame 30 and is clear of the gate's far side in frame 40.
-void buildCorridor(Corridor& c, Scene& s, RiderBody kind, bool capsuleIsTrigger) {
+void buildCorridor(Corridor& c, Scene& s, const CorridorSetup& setup = {}) {
+  auto moveAlong = [](float dz) {
+    return [dz](SceneObject& o, std::uint64_t) { o.setPosition(o.position() + Vec3(0, 0, dz)); };
+  };
   c.rider = &s.createObject("Rider", "Player");
   auto& body = c.rider->addComponent<RigidBody>();
   body.setUseGravity(false);
-  body.setKinematic(kind == RiderBody::Kinematic);
+  body.setKinematic(setup.body == RiderBody::Kinematic);
   auto& capsule = c.rider->addComponent<CapsuleCollider>();
   capsule.setRadius(0.5f);
   capsule.setHeight(2.0f);
-  capsule.setTrigger(capsuleIsTrigger);
+  capsule.setTrigger(setup.capsuleIsTrigger);
   c.rider->addComponent<ContactLog>(&c.riderEvents);
-  c.rider->addComponent<EveryFrame>(
-      [](SceneObject& o, std::uint64_t) { o.setPosition(o.position() + Vec3(0, 0, -0.3f)); });
 
   c.gate = &s.createObject("Gate", "ChangeWord");
   c.gate->setPosition(Vec3(0, 0, -9.91f));
   auto& box = c.gate->addComponent<BoxCollider>();
-  box.setSize(Vec3(4, 4, 2));
+  box.setSize(Vec3(4, 4, setup.gateScaled ? 0.5f : 2.0f));
+  if (setup.gateScaled) c.gate->setLocalScale(Vec3(1, 1, 4));
   box.setTrigger(true);
   c.gate->addComponent<ContactLog>(&c.gateEvents);
+  if (setup.gateMoves) {
+    c.gate->addComponent<EveryFrame>(moveAlong(0.3f));
+  } else {
+    c.rider->addComponent<EveryFrame>(moveAlong(-0.3f));
+  }
 }
 
 void run(Runtime& rt, int frames) {
@@ -101,25 +123,26 @@ void run(Runtime& rt, int frames) {
 TEST(Physics, CapsuleMovedByTransformEntersAndLeavesATriggerOnceAtTheRightFrames) {
   struct Case {
     const char* name;
-    RiderBody body;
-    bool capsuleIsTrigger;
+    CorridorSetup setup;
   };
   const Case cases[] = {
-      {"kinematic, trigger capsule", RiderBody::Kinematic, true},
-      {"kinematic, solid capsule", RiderBody::Kinematic, false},
-      {"dynamic without gravity, trigger capsule", RiderBody::DynamicWithoutGravity, true},
+      {"kinematic, trigger capsule", {RiderBody::Kinematic, true}},
+      {"kinematic, solid capsule", {RiderBody::Kinematic, false}},
+      {"dynamic without gravity, trigger capsule", {RiderBody::DynamicWithoutGravity, true}},
+      {"static gate moved onto a still rider", {RiderBody::Kinematic, true, true}},
+      {"gate depth from its scale", {RiderBody::Kinematic, true, false, true}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Runtime rt(settings());
     Corridor c;
-    rt.registerScene("S", [&](Scene& s) { buildCorridor(c, s, k.body, k.capsuleIsTrigger); });
+    rt.registerScene("S", [&](Scene& s) { buildCorridor(c, s, k.setup); });
     ASSERT_TRUE(rt.loadScene("S"));
     run(rt, 70);
     EXPECT_EQ(c.riderEvents, (Journal{"enter Gate@30", "exit Gate@40"}));
     EXPECT_EQ(c.gateEvents, (Journal{"enter Rider@30", "exit Rider@40"}));
     // Moved only by its transform: the body never drifted from it.
-    EXPECT_NEAR(c.rider->position().z, -0.3f * 70, 1e-3f);
+    EXPECT_NEAR(c.rider->position().z, k.setup.gateMoves ? 0.0f : -0.3f * 70, 1e-3f);
     EXPECT_NEAR(c.rider->position().y, 0.0f, 1e-6f);
   }
 }
@@ -189,7 +212,7 @@ TEST(Physics, LeavingTheWorldInsideATriggerEndsThePairWithoutALeave) {
     Runtime rt(settings());
     Corridor c;
     rt.registerScene("S", [&](Scene& s) {
-      buildCorridor(c, s, RiderBody::Kinematic, true);
+      buildCorridor(c, s);
       // The controller moves the rider while it is switched off too, out of
       // the gate, and switches things back on once it is clear.
       auto& controller = s.createObject("Controller");
@@ -207,6 +230,21 @@ TEST(Physics, LeavingTheWorldInsideATriggerEndsThePairWithoutALeave) {
     EXPECT_EQ(c.riderEvents, (Journal{"enter Gate@30"}));
     EXPECT_EQ(PhysicsWorld::of(rt).colliderCount(), k.destroysRider ? 1u : 2u);
   }
+}
+
+TEST(Physics, AnObjectDeactivatedByAContactCallGetsNoPendingCalls) {
+  Runtime rt(settings());
+  Corridor c;
+  rt.registerScene("S", [&](Scene& s) {
+    buildCorridor(c, s);
+    c.rider->addComponent<Picker>();
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 70);
+  // The rider's side is called first; the gate, gone by its turn, gets nothing.
+  EXPECT_EQ(c.riderEvents, (Journal{"enter Gate@30"}));
+  EXPECT_EQ(c.gateEvents, Journal{});
+  EXPECT_FALSE(c.gate->activeSelf());
 }
 
 TEST(Physics, ImpulsesAndKinematicSwitches) {
@@ -321,7 +359,7 @@ TEST(Physics, AThrowingContactHandlerIsContained) {
   Corridor c;
   ContactLog* after = nullptr;
   rt.registerScene("S", [&](Scene& s) {
-    buildCorridor(c, s, RiderBody::Kinematic, true);
+    buildCorridor(c, s);
     c.gate->addComponent<ThrowsOnEnter>();
     after = &c.gate->addComponent<ContactLog>();
   });
