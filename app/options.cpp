@@ -75,6 +75,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       if (!flag(o.version)) return result;
     } else if (name == "--headless") {
       if (!flag(o.headless)) return result;
+    } else if (name == "--dump-scene") {
+      if (!flag(o.dumpScene)) return result;
     } else if (name == "--frames") {
       if (!value(v)) return result;
       if (!parseInteger(v, o.frames)) {
@@ -119,6 +121,7 @@ std::string usage(const std::string& program) {
          "\n"
          "Options:\n"
          "  --headless        run the frame loop with no window and no audio device\n"
+         "  --dump-scene      after the frames, print every object of the open scene as a JSON line\n"
          "  --frames N        number of frames to run (default 600)\n"
          "  --dt SECONDS      fixed frame time (default 0.016667)\n"
          "  --seed S          seed of the random numbers, 0 to 4294967295 (default 1)\n"

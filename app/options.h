@@ -12,6 +12,7 @@ struct Options {
   bool help = false;
   bool version = false;
   bool headless = false;
+  bool dumpScene = false;  // print every object of the open scene after the run
   std::uint64_t frames = 600;
   float dt = 1.0f / 60.0f;
   std::uint32_t seed = 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/dump_scene.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/data/records.h"
@@ -79,11 +80,12 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
   if (!options.headless) {
     out << "skater: the window mode is not built yet; running headless instead\n";
   }
-  out << "skater: scene \"" << scene << "\", " << options.frames << " frames of " << options.dt << " s, seed "
-      << options.seed << "\n"
-      << "skater: progress in " << storeFile.string() << "\n"
-      << "skater: assets from " << assets.string() << "\n"
-      << std::flush;
+  std::ostream& banner = options.dumpScene ? err : out;
+  banner << "skater: scene \"" << scene << "\", " << options.frames << " frames of " << options.dt << " s, seed "
+         << options.seed << "\n"
+         << "skater: progress in " << storeFile.string() << "\n"
+         << "skater: assets from " << assets.string() << "\n"
+         << std::flush;
 
   if (!runtime.loadScene(scene)) {
     err << "skater: scene \"" << scene << "\" could not be opened\n";
@@ -91,6 +93,10 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
   }
   for (std::uint64_t i = 0; i < options.frames; ++i) runtime.frame(options.dt);
 
+  if (options.dumpScene) {
+    if (const engine::Scene* open = runtime.activeScene()) dumpScene(*open, out);
+    return 0;
+  }
   out << "skater: ran " << runtime.frameCount() << " frames, " << runtime.time() << " s of game time\n";
   return 0;
 }

@@ -1,0 +1,166 @@
+#include "game/progress/level_generate.h"
+
+#include <stdexcept>
+
+#include "engine/core/log.h"
+#include "engine/core/text.h"
+#include "engine/data/records.h"
+#include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/hud/ui_manager.h"
+#include "game/progress/player_prefs_data.h"
+
+namespace game {
+
+LevelGenerate* LevelGenerate::instante = nullptr;
+
+namespace {
+// A record that lacks what the build needs: the build stops where it is.
+struct BuildStopped : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+}  // namespace
+
+void LevelGenerate::onCreated() { instante = this; }
+
+void LevelGenerate::onDestroy() {
+  if (instante == this) instante = nullptr;
+}
+
+void LevelGenerate::remapRefs(const engine::RefRemap& remap) {
+  remap(ScoreXpos);
+  remap(ScoreX);
+  remap(LastWall);
+  remap(Level);
+  remap(WindowParent);
+  remap(DiamondParent);
+  remap(LampParent);
+}
+
+int LevelGenerate::recordNumberFor(int levelCount, engine::Random& random) {
+  return levelCount > 25 ? random.range(1, 26) : levelCount;
+}
+
+float LevelGenerate::depthOf(const engine::SceneObject& object) {
+  auto* box = object.getComponent<engine::BoxCollider>();
+  if (!box) throw BuildStopped("\"" + object.name() + "\" has no box collider");
+  return box->size().z;
+}
+
+void LevelGenerate::onFirstFrame() {
+  auto& prefs = engine::require(PlayerPrefsData::instante, "PlayerPrefsData");
+  const int n = recordNumberFor(prefs.readInt(prefs._LevelCount, 1), runtime().random());
+  recordPath = levelRecordPath(n);
+  auto& records = runtime().get<engine::data::Records>();
+  auto& catalogue = runtime().get<engine::data::TemplateCatalogue>();
+  auto loaded = loadLevelData(records, catalogue, recordPath);
+  if (!loaded) {
+    engine::debug::error("Level record \"" + recordPath + "\" could not be loaded: " + loaded.error +
+                         "; the corridor is not built");
+    return;
+  }
+  levelData = std::move(*loaded.value);
+  importLevel();
+}
+
+engine::SceneObject& LevelGenerate::copy(const engine::SceneObject& original, engine::SceneObject* parent,
+                                         const engine::Vec3& position) {
+  return runtime().instantiate(original, parent, position, engine::identityRotation());
+}
+
+void LevelGenerate::ParentObjectCreat() {
+  engine::Scene& scene = engine::require(object().scene(), "scene of the track builder");
+  engine::SceneObject& root = scene.createObject(LevelName);
+  Level = &root;
+  WindowParent = &scene.createObject("Window", "Untagged", &root);
+  DiamondParent = &scene.createObject("Diamonds", "Untagged", &root);
+  LampParent = &scene.createObject("Lamp", "Untagged", &root);
+  wordpos.z = 0.0f;
+  WindowSize = 0.0f;
+}
+
+void LevelGenerate::importLevel() {
+  try {
+    ParentObjectCreat();
+    engine::Scene& scene = *object().scene();
+    std::size_t k = 0;
+    for (std::size_t w = 0; w < levelData.Words.size(); ++w) {
+      letterChar = engine::splitCharacters(levelData.Words[w]);
+      wordpos.z -= WordPosValue;
+      engine::SceneObject& holder = scene.createObject(levelData.Words[w]);
+      holder.setPosition({wordpos.x, 0.8f, wordpos.z});
+      holder.setParent(&*Level, true);
+      for (std::size_t i = 0; i < letterChar.size(); ++i) {
+        if (!letter) throw BuildStopped("the letter cube template is missing");
+        engine::SceneObject& cube = copy(*letter, &holder, holder.position());
+        if (k >= levelData.wordPos.size()) {
+          throw BuildStopped("no wordPos entry " + std::to_string(k) + " for letter " + std::to_string(i) + " of \"" +
+                             levelData.Words[w] + "\"");
+        }
+        cube.setLocalPosition(levelData.wordPos[k]);
+        cube.setName(letterChar[i]);
+        wordpos.z -= WordPosValue;
+        const std::string doubled = letterChar[i] + letterChar[i];
+        for (auto& mesh : Letters) {
+          if (mesh && mesh->name == doubled) {
+            if (auto* renderer = cube.getComponent<engine::MeshRenderer>()) {
+              renderer->mesh = mesh;
+              renderer->letter = letterChar[i];
+            }
+            break;
+          }
+        }
+        ++k;
+      }
+      importDiamond(static_cast<int>(w));
+      importWall();
+      if (w + 1 < levelData.Words.size()) {
+        wordpos.z -= WordPosValue;
+        if (!BigDoor) throw BuildStopped("the word gate template is missing");
+        if (w >= levelData.BigDoorPos.size()) throw BuildStopped("no BigDoorPos entry " + std::to_string(w));
+        engine::SceneObject& gate = copy(*BigDoor, &*Level, levelData.BigDoorPos[w]);
+        gate.setPosition(levelData.BigDoorPos[w]);
+        wordpos.z -= depthOf(gate);
+      }
+    }
+    ScoreXPosition();
+    engine::SceneObject& lastWall = *LastWall;
+    lastWall.setLocalScale({0.82f, 1.0f, (WindowSize - lastWall.position().z) / 6.5f});
+  } catch (const BuildStopped& stop) {
+    engine::debug::error("Level record \"" + recordPath + "\": " + stop.what() + "; the build stops here");
+    return;
+  }
+  engine::require(UIManager::instante, "UIManager").LetterBox();
+}
+
+void LevelGenerate::importDiamond(int DiamondIndex) {
+  const auto index = static_cast<std::size_t>(DiamondIndex);
+  if (index >= levelData.diamond.size() || !levelData.diamond[index]) {
+    throw BuildStopped("no diamond entry " + std::to_string(DiamondIndex));
+  }
+  engine::SceneObject& group = copy(*levelData.diamond[index], &*DiamondParent, {0.0f, 1.0f, wordpos.z});
+  wordpos.z -= depthOf(group);
+}
+
+void LevelGenerate::importWall() {
+  engine::debug::log("Metoda girdi");
+  for (std::size_t i = 0; i < levelData.Wall.size(); ++i) {
+    const engine::ObjectPtr& segment = levelData.Wall[i];
+    if (!segment) throw BuildStopped("no Wall entry " + std::to_string(i));
+    if (WindowSize > wordpos.z + WordPosValue) {
+      const engine::Vec3 own = segment->position();
+      copy(*segment, &*WindowParent, {own.x, own.y, WindowSize});
+      WindowSize -= depthOf(*segment);
+    }
+  }
+}
+
+void LevelGenerate::ScoreXPosition() {
+  wordpos.z -= 13.0f;
+  engine::SceneObject& area = *ScoreXpos;
+  area.setPosition({0.0f, 0.45f, wordpos.z});
+  engine::SceneObject& row = *ScoreX;
+  row.setPosition({area.position().x + 13.8f, row.position().y, area.position().z});
+}
+
+}  // namespace game

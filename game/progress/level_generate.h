@@ -1,0 +1,65 @@
+#pragma once
+// The track builder of the gameplay scene: on its first frame it loads the
+// level record for the stored level count and lays the corridor out from
+// z = 0 toward negative z, then hands over to the HUD set-up.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/runtime.h"
+#include "engine/render/mesh.h"
+#include "game/progress/level_data.h"
+
+namespace game {
+
+class LevelGenerate : public engine::Cloneable<LevelGenerate, engine::Behaviour> {
+ public:
+  static LevelGenerate* instante;
+
+  // Scene-set values.
+  std::vector<std::shared_ptr<const engine::Mesh>> Letters;  // each named by its letter written twice
+  engine::ObjectPtr letter;                                  // the letter cube template
+  engine::ObjectPtr BigDoor;                                 // the word gate template
+  engine::Ref<engine::SceneObject> ScoreXpos;                // the finish area
+  engine::Ref<engine::SceneObject> ScoreX;                   // the multiplier row
+  engine::Ref<engine::SceneObject> LastWall;
+  std::vector<engine::ObjectPtr> Window;
+  float WindowSize = 0.0f;  // the wall cursor
+  float WindowSpawnAmount = 0.0f;
+  std::vector<engine::ObjectPtr> Diamonds;
+  std::vector<std::string> word;
+  std::vector<std::string> letterChar;
+  engine::Vec3 wordpos{0.0f};  // x: the word holders' x; z: the build cursor
+  float WordPosValue = 15.0f;
+  std::string LevelName = "Level";
+
+  // Built.
+  engine::Ref<engine::SceneObject> Level;
+  engine::Ref<engine::SceneObject> WindowParent, DiamondParent, LampParent;
+  LevelData levelData;
+  std::string recordPath;  // the record being played, for log lines
+
+  void onCreated() override;
+  void onDestroy() override;
+  void onFirstFrame() override;
+  void remapRefs(const engine::RefRemap& remap) override;
+
+  // The record number for a stored level count: the count itself up to 25,
+  // beyond it a draw from 1 to 25.
+  static int recordNumberFor(int levelCount, engine::Random& random);
+
+  void importLevel();
+  void ParentObjectCreat();
+  void importDiamond(int DiamondIndex);
+  void importWall();
+  void ScoreXPosition();
+
+  // The z size of a template's box collider: the corridor length it takes up.
+  static float depthOf(const engine::SceneObject& object);
+
+ private:
+  engine::SceneObject& copy(const engine::SceneObject& original, engine::SceneObject* parent,
+                            const engine::Vec3& position);
+};
+
+}  // namespace game

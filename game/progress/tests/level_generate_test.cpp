@@ -1,0 +1,210 @@
+#include "game/progress/level_generate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/core/log.h"
+#include "engine/data/records.h"
+#include "engine/data/templates.h"
+#include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/store/store.h"
+#include "game/hud/ui_manager.h"
+#include "game/progress/player_prefs_data.h"
+
+using namespace engine;
+using game::LevelGenerate;
+
+namespace {
+
+ObjectPtr boxTemplate(const std::string& name, float depth, Vec3 position = Vec3(0.0f)) {
+  ObjectPtr t = SceneObject::create(name);
+  t->addComponent<BoxCollider>().setSize({1.0f, 1.0f, depth});
+  t->setPosition(position);
+  return t;
+}
+
+// Two words of 3 and 4 letters, diamond groups of depth 5 and 7, a gate of
+// depth 2, and three wall segments of depth 25 each.
+const char* kTwoWords = R"({
+  "LevelName": "Fixture",
+  "Words": ["ANA", "NANE"],
+  "wordPos": [[0,0,0],[1,0,-3],[-1,0,-6],[0,0,0],[1,0,-3],[-1,0,-6],[2,0,-9]],
+  "BigDoorPos": [[0,0.4,-80]],
+  "diamond": ["D5", "D7"],
+  "Wall": ["W25", "W25", "W25"]
+})";
+
+struct Track {
+  std::filesystem::path assets;
+  std::shared_ptr<store::KeyValueStore> prefs = store::makeMemoryStore();
+  Runtime rt;
+  LevelGenerate* builder = nullptr;
+  game::UIManager* hud = nullptr;
+  SceneObject* lastWall = nullptr;
+
+  explicit Track(const std::string& record, int levelCount = 1) {
+    assets = std::filesystem::temp_directory_path() /
+             ("level_generate_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(assets / "NewLevels");
+    std::ofstream(assets / "NewLevels" / ("Level " + std::to_string(levelCount) + ".json")) << record;
+    if (levelCount != 1) prefs->setInt("LevelCount", levelCount);
+    rt.provide<store::KeyValueStore>(prefs);
+    rt.provide(std::make_shared<data::Records>(assets));
+    auto catalogue = std::make_shared<data::TemplateCatalogue>();
+    catalogue->add("D5", boxTemplate("D5", 5));
+    catalogue->add("D7", boxTemplate("D7", 7));
+    catalogue->add("W25", boxTemplate("W25", 25, {3.5f, 1.5f, 0.0f}));
+    rt.provide(catalogue);
+    rt.registerScene("School", [this](Scene& s) {
+      s.createObject("prefs").addComponent<game::PlayerPrefsData>();
+      hud = &s.createObject("hud").addComponent<game::UIManager>();
+      auto& track = s.createObject("track").addComponent<LevelGenerate>();
+      builder = &track;
+      track.letter = boxTemplate("Letter", 1);
+      track.letter->setTag("Box");
+      track.letter->addComponent<MeshRenderer>(makeBox(), Material{});
+      track.BigDoor = boxTemplate("Gate", 2);
+      auto a = std::make_shared<Mesh>(*makeBox());
+      a->name = "AA";
+      auto nn = std::make_shared<Mesh>(*makeBox());
+      nn->name = "N";  // not a doubled name: no N cube takes it
+      track.Letters = {nn, a};
+      track.ScoreXpos = &s.createObject("ScoreXpos");
+      track.ScoreX = &s.createObject("ScoreX");
+      track.ScoreX->setPosition({0.0f, -1.0f, 0.0f});
+      lastWall = &s.createObject("LastWall");
+      lastWall->setPosition({0.0f, 0.0f, -10.0f});
+      track.LastWall = lastWall;
+    });
+    rt.loadScene("School");
+  }
+  ~Track() { std::filesystem::remove_all(assets); }
+
+  std::vector<SceneObject*> childrenOf(const std::string& name) {
+    std::vector<SceneObject*> out;
+    SceneObject* group = builder->Level->findChild(name);
+    if (!group) return out;
+    for (auto& c : group->children()) out.push_back(c.get());
+    return out;
+  }
+};
+
+TEST(TrackBuilder, LaysTheTwoWordCorridorByItsCursors) {
+  debug::Capture log;
+  Track track(kTwoWords);
+  track.rt.frame(1 / 60.f);
+  LevelGenerate& b = *track.builder;
+  // -(4 x 15 + 5 + 15 + 2 + 5 x 15 + 7) before the finish step, 13 less after it.
+  EXPECT_FLOAT_EQ(b.wordpos.z, -164.0f - 13.0f);
+  EXPECT_FLOAT_EQ(b.ScoreXpos->position().z, -177.0f);
+  EXPECT_FLOAT_EQ(b.ScoreXpos->position().y, 0.45f);
+  EXPECT_FLOAT_EQ(b.ScoreX->position().x, 13.8f);
+  EXPECT_FLOAT_EQ(b.ScoreX->position().y, -1.0f);
+
+  // Holders at y 0.8 with their cubes named by their letter, placed by wordPos.
+  SceneObject& root = *b.Level;
+  EXPECT_EQ(root.name(), "Level");
+  SceneObject* ana = root.findChild("ANA");
+  SceneObject* nane = root.findChild("NANE");
+  ASSERT_TRUE(ana && nane);
+  EXPECT_FLOAT_EQ(ana->position().z, -15.0f);
+  EXPECT_FLOAT_EQ(nane->position().z, -97.0f);
+  EXPECT_FLOAT_EQ(nane->position().y, 0.8f);
+  ASSERT_EQ(nane->childCount(), 4u);
+  EXPECT_EQ(nane->child(3).name(), "E");
+  EXPECT_FLOAT_EQ(nane->child(3).position().x, 2.0f);
+  EXPECT_FLOAT_EQ(nane->child(3).position().z, -106.0f);
+  EXPECT_EQ(nane->child(3).tag(), "Box");
+
+  // Letter shapes by the doubled name; no match keeps the template's shape.
+  EXPECT_EQ(ana->child(0).getComponent<MeshRenderer>()->mesh->name, "AA");
+  EXPECT_EQ(ana->child(0).getComponent<MeshRenderer>()->letter, "A");
+  EXPECT_EQ(ana->child(1).getComponent<MeshRenderer>()->mesh, b.letter->getComponent<MeshRenderer>()->mesh);
+  EXPECT_EQ(ana->child(1).getComponent<MeshRenderer>()->letter, "");
+  EXPECT_EQ(ana->child(1).name(), "N");
+
+  // Diamond groups after each word, the gate at its record position.
+  auto diamonds = track.childrenOf("Diamonds");
+  ASSERT_EQ(diamonds.size(), 2u);
+  EXPECT_FLOAT_EQ(diamonds[0]->position().z, -60.0f);
+  EXPECT_FLOAT_EQ(diamonds[1]->position().z, -157.0f);
+  EXPECT_FLOAT_EQ(diamonds[0]->position().y, 1.0f);
+  SceneObject* gate = root.findChild("Gate");
+  ASSERT_NE(gate, nullptr);
+  EXPECT_FLOAT_EQ(gate->position().z, -80.0f);
+
+  // Walls: the first pass stops at equality (-50 is not above -65 + 15), so
+  // two segments; the second pass lays three more; each at the template's x, y.
+  auto walls = track.childrenOf("Window");
+  ASSERT_EQ(walls.size(), 5u);
+  const float zs[] = {0, -25, -50, -75, -100};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_FLOAT_EQ(walls[i]->position().z, zs[i]);
+    EXPECT_FLOAT_EQ(walls[i]->position().x, 3.5f);
+    EXPECT_FLOAT_EQ(walls[i]->position().y, 1.5f);
+  }
+  EXPECT_FLOAT_EQ(b.WindowSize, -125.0f);
+  // The last wall stretched to meet the wall run.
+  EXPECT_FLOAT_EQ(track.lastWall->localScale().x, 0.82f);
+  EXPECT_FLOAT_EQ(track.lastWall->localScale().z, (-125.0f + 10.0f) / 6.5f);
+
+  EXPECT_EQ(log.count("Metoda girdi"), 2);
+  EXPECT_EQ(track.hud->setUpCount(), 1);
+}
+
+TEST(TrackBuilder, ARecordLackingAnEntryStopsTheBuildThereWithoutTheHudSetUp) {
+  struct Case {
+    const char* what;
+    std::string record;
+    const char* logged;
+  };
+  std::string fewPositions = kTwoWords;
+  fewPositions.replace(fewPositions.find(",[2,0,-9]"), 9, "");
+  std::string noGate = kTwoWords;
+  noGate.replace(noGate.find("[[0,0.4,-80]]"), 13, "[]");
+  std::string unknownGroup = kTwoWords;
+  unknownGroup.replace(unknownGroup.find("\"D7\""), 4, "\"Nope\"");
+  const Case cases[] = {
+      {"wordPos", fewPositions, "no wordPos entry 6"},
+      {"BigDoorPos", noGate, "no BigDoorPos entry 0"},
+      {"diamond", unknownGroup, "no diamond entry 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    debug::Capture log;
+    Track track(c.record);
+    track.rt.frame(1 / 60.f);
+    EXPECT_TRUE(log.contains(std::string("Level record \"NewLevels/Level 1\": ") + c.logged));
+    EXPECT_EQ(track.hud->setUpCount(), 0);
+    EXPECT_TRUE(track.builder->Level);  // what was laid stays
+  }
+  debug::Capture log;
+  Track missing("{ not json");
+  missing.rt.frame(1 / 60.f);
+  EXPECT_TRUE(log.contains("Level record \"NewLevels/Level 1\" could not be loaded"));
+  EXPECT_EQ(missing.hud->setUpCount(), 0);
+}
+
+TEST(TrackBuilder, ChoosesTheRecordForTheStoredLevelCount) {
+  Random random(3);
+  EXPECT_EQ(LevelGenerate::recordNumberFor(1, random), 1);
+  EXPECT_EQ(LevelGenerate::recordNumberFor(25, random), 25);
+  bool sawRange[26] = {};
+  for (int i = 0; i < 500; ++i) {
+    const int n = LevelGenerate::recordNumberFor(26 + i % 5, random);
+    ASSERT_GE(n, 1);
+    ASSERT_LE(n, 25);
+    sawRange[n] = true;
+  }
+  EXPECT_TRUE(sawRange[1] && sawRange[25]);
+  // The stored count picks the file; no stored count loads record 1.
+  Track seven(kTwoWords, 7);
+  seven.rt.frame(1 / 60.f);
+  EXPECT_EQ(seven.builder->recordPath, "NewLevels/Level 7");
+  EXPECT_EQ(seven.hud->setUpCount(), 1);
+}
+
+}  // namespace
