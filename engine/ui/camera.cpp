@@ -6,6 +6,7 @@
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 
@@ -54,6 +55,12 @@ Vec3 Camera::worldToScreenPoint(const Vec3& world, Vec2 screenSize) const {
   const float w = std::fabs(clip.w) > 1e-6f ? clip.w : 1e-6f;
   const Vec2 ndc = Vec2(clip) / w;
   return Vec3((ndc + 1.0f) * 0.5f * screenSize, view.z);
+}
+
+Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
+  Runtime* rt = object().runtime();
+  const UiSystem* ui = rt ? rt->find<UiSystem>() : nullptr;
+  return worldToScreenPoint(world, ui ? ui->screenSize() : Vec2(540.0f, 960.0f));
 }
 
 }  // namespace engine

@@ -41,6 +41,10 @@ class Camera : public Cloneable<Camera, Component> {
   Mat4 projectionMatrix(float aspect) const;
   // x, y in pixels from the bottom-left corner, z the depth (see above).
   Vec3 worldToScreenPoint(const Vec3& world, Vec2 screenSize) const;
+  // For the screen the UI lays out for: the UiSystem's screen size (540 x 960
+  // without one). Under a canvas, x and y are also the world position that
+  // puts a UI object on that point.
+  Vec3 worldToScreenPoint(const Vec3& world) const;
 };
 
 }  // namespace engine

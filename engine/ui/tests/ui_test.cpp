@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/ui/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
@@ -91,6 +92,20 @@ TEST_F(UiTest, CanvasScalesToTheScreenAndUiPositionsAreScreenPixels) {
   const Rect full = panel->getComponent<RectTransform>()->screenRect();
   expectNear(full.min, Vec2(0.0f), "stretched panel min");
   expectNear(full.max, Vec2(1080.0f, 1920.0f), "stretched panel max");
+}
+
+TEST_F(UiTest, CameraScreenPointPlacesAUiObjectOverTheWorldPoint) {
+  SceneObject& camObject = rt.activeScene()->createObject("Camera", "MainCamera");
+  camObject.setRotation(fromEulerDegrees(Vec3(0.0f, 180.0f, 0.0f)));
+  Camera& cam = camObject.addComponent<Camera>();
+  ASSERT_EQ(Camera::main(rt), &cam);
+  // The UiSystem's screen is the one used: 1080 x 1920.
+  icon->setPosition(Vec3(Vec2(cam.worldToScreenPoint(Vec3(0.0f, 0.0f, -10.0f))), 0.0f));
+  expectNear(Vec2(icon->position()), Vec2(540.0f, 960.0f), "straight ahead is the centre");
+  expectNear(icon->getComponent<RectTransform>()->anchoredPosition(), Vec2(0.0f), "on A's pivot");
+  icon->setPosition(Vec3(Vec2(cam.worldToScreenPoint(Vec3(-1.0f, 1.0f, -10.0f))), 0.0f));
+  EXPECT_GT(icon->getComponent<RectTransform>()->anchoredPosition().x, 0.0f) << "world -x on the right";
+  EXPECT_GT(icon->getComponent<RectTransform>()->anchoredPosition().y, 0.0f);
 }
 
 TEST_F(UiTest, ResizedScreenKeepsAnchoredPositionsAndStretchedRects) {
