@@ -107,6 +107,7 @@ void BM_RenderCorridorFrame(benchmark::State& state) {
   }
   state.counters["draw_calls"] = renderer.stats().drawCalls;
   state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
+  state.counters["culled"] = renderer.stats().culledInstances;
 }
 BENCHMARK(BM_RenderCorridorFrame)->Arg(1500)->UseManualTime()->Unit(benchmark::kMillisecond);
 

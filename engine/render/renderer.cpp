@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -353,8 +354,25 @@ void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
   if (r.material.unlit) flags |= kUnlit;
   if (r.material.colour.a < 0.999f) flags |= kBlended;
   if (glm::determinant(glm::mat3(world)) < 0.0f) flags |= kMirrored;
-  const Vec3 centre = Vec3(world[3]);
+
+  // Bounding sphere against the view volume, and against the fog wall when
+  // fog hides everything beyond it.
+  const Bounds& bounds = r.mesh->bounds;
+  const Vec3 centre = Vec3(world * Vec4(bounds.center(), 1.0f));
+  const float scale = std::max({glm::length(Vec3(world[0])), glm::length(Vec3(world[1])), glm::length(Vec3(world[2]))});
+  const float radius = glm::length(bounds.size()) * 0.5f * scale;
+  if (!(scale > 0.0f)) return;
   const float distance = glm::length(centre - viewPosition_);
+  for (const Vec4& plane : frustum_) {
+    if (glm::dot(Vec3(plane), centre) + plane.w < -radius) {
+      ++stats_.culledInstances;
+      return;
+    }
+  }
+  if (distance - radius > fogCullDistance_) {
+    ++stats_.culledInstances;
+    return;
+  }
 
   auto batchFor = [&](GpuMesh* m, unsigned textureId, int mode, int f) -> Batch& {
     const auto key = std::make_tuple(static_cast<const void*>(m), textureId, f);
@@ -401,6 +419,16 @@ void Renderer::drawScene(const Scene& scene, const RenderView& view) {
   batchCount_ = 0;
   batchIndex_.clear();
   viewPosition_ = view.position;
+  // Frustum planes (normals inward, unnormalised w scaled with them).
+  const Mat4 m = glm::transpose(view.projection * view.view);
+  frustum_ = {m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+  for (Vec4& plane : frustum_) {
+    const float length = glm::length(Vec3(plane));
+    if (length > 0.0f) plane /= length;
+  }
+  const Lighting& l = lighting_;
+  const bool fogHides = l.fogEnd > l.fogStart && glm::length(l.fogColour - Vec3(l.clearColour)) < 1e-3f;
+  fogCullDistance_ = fogHides ? l.fogEnd : std::numeric_limits<float>::infinity();
   for (const auto& root : scene.roots()) collect(*root, Mat4(1.0f));
   flushBatches(view);
 }

@@ -5,6 +5,7 @@
 // (texture, lit or unlit, opaque or blended) go out as one instanced draw.
 //
 // Needs a current GL ES 3 context (see engine/window) before init().
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -65,6 +66,9 @@ struct RenderStats {
   int drawCalls = 0;
   std::int64_t triangles = 0;
   int meshInstances = 0;
+  // Left out: outside the view, or entirely inside the fog where it matches
+  // the clear colour.
+  int culledInstances = 0;
   int uiQuads = 0;
 };
 
@@ -180,6 +184,8 @@ class Renderer {
   std::vector<Batch> batches_;
   std::size_t batchCount_ = 0;
   Vec3 viewPosition_{0.0f};
+  std::array<Vec4, 6> frustum_{};
+  float fogCullDistance_ = 0.0f;
   std::map<std::tuple<const void*, unsigned, int>, std::size_t> batchIndex_;
   std::uint64_t frame_ = 0;
   bool warnedNoCamera_ = false;

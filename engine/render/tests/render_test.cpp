@@ -209,6 +209,32 @@ TEST_F(RenderTest, FogFadesDistantMeshesToTheFogColour) {
   EXPECT_TRUE(dominant(at(image, project(view, Vec3(0.3f, 1.0f, -2.5f))), 2));
 }
 
+TEST_F(RenderTest, LeavesOutMeshesOutsideTheViewOrLostInFog) {
+  const MeshPtr cube = makeBox();
+  add("Behind", cube, kRed, Vec3(0, 0, 5));
+  add("FarLeft", cube, kRed, Vec3(60, 0, -10));
+  add("Visible", cube, kBlue, Vec3(0, 0, -10));
+  // Its centre is off screen but its body reaches in.
+  add("Straddling", makeBox(Vec3(20, 1, 1)), kGreen, Vec3(12, -2, -10));
+  add("InFog", cube, kRed, Vec3(0, 10, -80));
+  const RenderView view =
+      perspectiveView(Vec3(0), fromEulerDegrees(Vec3(0, 180, 0)), 60.0f, float(kWidth) / kHeight, 0.1f, 200);
+  Lighting& l = renderer_->lighting();
+  l.fogStart = 20.0f;
+  l.fogEnd = 50.0f;
+  l.fogColour = Vec3(l.clearColour);
+  draw(view);
+  EXPECT_EQ(renderer_->stats().meshInstances, 2);
+  EXPECT_EQ(renderer_->stats().culledInstances, 3);
+  // Fog of another colour than the sky leaves a silhouette: drawn.
+  l.fogColour = Vec3(1, 1, 0);
+  const Image image = draw(view);
+  EXPECT_EQ(renderer_->stats().meshInstances, 3);
+  const Vec4 silhouette = at(image, project(view, Vec3(0, 10, -79.5f)));
+  EXPECT_GT(silhouette.r, 0.95f);
+  EXPECT_LT(silhouette.b, 0.05f);
+}
+
 TEST_F(RenderTest, ScreenshotWritesTheFrameAsPng) {
   add("Red", makeBox(Vec3(4)), kRed, Vec3(0, 0, -5));
   const RenderView view =
