@@ -6,14 +6,10 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "game/audio/audio.h"
 #include "game/hud/ui_manager.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/rider/followers.h"
-
-#if defined(SKATER_GAME_AUDIO) && __has_include("game/audio/audio.h")
-#include "game/audio/audio.h"
-#define SKATER_RIDER_PLAYS_SOUND 1
-#endif
 
 namespace game {
 
@@ -173,9 +169,7 @@ void SkateBoard::GameOver() {
   if (GameEnd) return;
   own<engine::RigidBody>(object(), "rider's RigidBody").setVelocity(engine::Vec3(0.0f));
   GameEnd = true;
-#ifdef SKATER_RIDER_PLAYS_SOUND
   engine::require(Audio::instante, "Audio::instante").SoundPlay(3, false);
-#endif
   engine::require(CameraFollow::instante, "CameraFollow::instante").Follow = false;
   engine::require(DeleteObject::instante, "DeleteObject::instante").Follow = false;
   Speed = 0.0f;

@@ -5,27 +5,28 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/anim/animator.h"
 #include "engine/anim/particle_effect.h"
 #include "engine/anim/rig_constraint.h"
 #include "engine/audio/source.h"
-#include "engine/audio/synth.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/input/joystick.h"
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/widgets.h"
+#include "game/audio/audio.h"
+#include "game/audio/sounds.h"
 #include "game/hud/ui_manager.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/rider/followers.h"
 #include "game/rider/skate_board.h"
-
-#ifdef SKATER_GAME_AUDIO
-#include "game/audio/audio.h"
-#endif
 
 using namespace engine;
 using game::CameraFollow;
@@ -103,16 +104,24 @@ struct Rig {
 
     camera_ = &s.createObject("Main Camera", "MainCamera");
     camera_->setPosition(Vec3(0, 4, 6));
+    camera_->addComponent<Camera>();
     camera_->addComponent<AudioSource>();
     camera_->addComponent<CameraFollow>();
     s.createObject("Confetti", "Untagged", camera_).addComponent<ParticleEffect>();
 
-#ifdef SKATER_GAME_AUDIO
     SceneObject& sound = s.createObject("Sound");
     sound.addComponent<AudioSource>();
     audio_ = &sound.addComponent<game::Audio>();
-    for (int i = 0; i < 8; ++i) audio_->Sounds.push_back(synth::tone("slot " + std::to_string(i), 440.0f, 0.1f));
-#endif
+    audio_->Sounds = game::makeSlotClips();
+    SceneObject& canvas = s.createObject("Canvas");
+    canvas.addComponent<Canvas>();
+    for (Ref<Button>* button : {&audio_->Sound, &audio_->Musicc, &audio_->Vibrate}) {
+      SceneObject& b = s.createObject("Switch", "Untagged", &canvas);
+      b.addComponent<UiImage>();
+      *button = &b.addComponent<Button>();
+    }
+    energy_ = &s.createObject("EnergyBar", "Untagged", &canvas).addComponent<Slider>();
+    energy_->setMaxValue(33.0f);
 
     cleaner_ = &s.createObject("Cleaner");
     cleaner_->setPosition(Vec3(0, 0, 8));
@@ -173,6 +182,7 @@ struct Rig {
     skate_->Bag = bags_;
     skate_->Bodytarget = bodyTarget_;
     skate_->cube = cube_;
+    skate_->EnergyBar = energy_;
   }
 
   void run(int frames, float dt = kDt) {
@@ -192,9 +202,8 @@ struct Rig {
   std::shared_ptr<store::KeyValueStore> store_ = store::makeMemoryStore();
   Input* input_ = nullptr;
   game::UIManager* ui_ = nullptr;
-#ifdef SKATER_GAME_AUDIO
   game::Audio* audio_ = nullptr;
-#endif
+  Slider* energy_ = nullptr;
   SkateBoard* skate_ = nullptr;
   RigidBody* riderBody_ = nullptr;
   SceneObject *rider_ = nullptr, *startPanel_ = nullptr, *camera_ = nullptr, *cleaner_ = nullptr;
@@ -442,6 +451,7 @@ TEST_F(RiderTest, GameOverActsOnceAndOnlyDuringTheRound) {
   run(30);
   EXPECT_EQ(camera_->position(), rider_->position() + Vec3(0, 4, 6));
   EXPECT_EQ(cleaner_->position(), rider_->position() + Vec3(0, 0, 8));
+  audio_->audioSource->setPitch(1.5f);  // after a run of rising pickups
   skate_->GameOver();
   skate_->GameOver();
   EXPECT_EQ(ui_->failedCount(), 1);
@@ -450,10 +460,9 @@ TEST_F(RiderTest, GameOverActsOnceAndOnlyDuringTheRound) {
   EXPECT_FALSE(CameraFollow::instante->Follow);
   EXPECT_FALSE(DeleteObject::instante->Follow);
   EXPECT_FALSE(skate_->anim->enabled());
-#ifdef SKATER_GAME_AUDIO
   EXPECT_EQ(audio_->audioSource->clip(), audio_->Sounds[3]);
+  EXPECT_TRUE(audio_->audioSource->isPlaying());
   EXPECT_EQ(audio_->audioSource->pitch(), 1.0f);
-#endif
   // The ragdoll: body parts solid and falling, riding capsule and cube off.
   EXPECT_FALSE(rider_->getComponent<CapsuleCollider>()->enabled());
   EXPECT_FALSE(cube_->getComponent<BoxCollider>()->enabled());
