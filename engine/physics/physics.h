@@ -27,8 +27,8 @@
 // changed (SceneObject::transformVersion): a collider without a body and a
 // kinematic body are moved there (a kinematic body carries the velocity of
 // that move into its contacts, so it pushes dynamic bodies); a dynamic body
-// is teleported there and keeps its velocity. After the step every awake
-// dynamic body writes its pose back to its object. A collider's shape follows
+// is teleported there and keeps its velocity. After the step every dynamic
+// body that moved writes its pose back to its object. A collider's shape follows
 // the lossy scale of its object.
 //
 // Bodies. A rigid body gathers the solid colliders on its object and on

@@ -61,6 +61,7 @@ struct BodyProxy {
   bool dirty = true;
   unsigned version = 0;
   btVector3 velocityBefore{0, 0, 0};
+  btTransform poseBefore = btTransform::getIdentity();
 };
 
 }  // namespace detail
@@ -388,6 +389,8 @@ struct PhysicsWorld::Impl {
     for (auto& b : bodies) {
       if (!b->inWorld || b->component->kinematic_ || !b->body->isActive()) continue;
       const btTransform& t = b->body->getWorldTransform();
+      // A body at rest leaves its object alone (and its transform version).
+      if (samePose(t, b->poseBefore)) continue;
       SceneObject& o = b->component->object();
       o.setPosition(toVec(t.getOrigin()));
       o.setRotation(toQuat(t.getRotation()));
@@ -568,7 +571,10 @@ void PhysicsWorld::step(float dt) {
   m.stepping = true;
   m.prepare();
   m.applyForces();
-  for (auto& b : m.bodies) b->velocityBefore = b->body->getLinearVelocity();
+  for (auto& b : m.bodies) {
+    b->velocityBefore = b->body->getLinearVelocity();
+    b->poseBefore = b->body->getWorldTransform();
+  }
   m.world.stepSimulation(dt, 0);
   m.writeBack();
   m.collectContacts();
