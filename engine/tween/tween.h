@@ -69,12 +69,21 @@ class Tween {
 // its turn comes, so append tweens right after making them. Each tween's own
 // callback runs when it completes, then the next one starts; the sequence's
 // callback runs after the last. A tween of the sequence whose target is
-// destroyed ends the whole sequence quietly; a killed one is skipped.
+// destroyed ends the whole sequence quietly; a killed one is skipped. Each
+// tween keeps its own ease (setEase on the sequence changes nothing).
 class Sequence : public Tween {
  public:
   Sequence() = default;
   Sequence& append(const Tween& tween);
   Sequence& appendInterval(float seconds);
+  Sequence& onComplete(std::function<void()> callback) {
+    Tween::onComplete(std::move(callback));
+    return *this;
+  }
+  Sequence& onComplete(const Component& owner, std::function<void()> callback) {
+    Tween::onComplete(owner, std::move(callback));
+    return *this;
+  }
 
  private:
   friend Sequence sequence(Runtime& runtime);

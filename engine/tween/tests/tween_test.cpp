@@ -160,8 +160,8 @@ TEST_F(TweenTest, SequenceRunsItsTweensOneAfterAnother) {
   seq.append(tw::move(*a, Vec3(1.0f, 0, 0), 0.1f).onComplete(note("move")))
       .append(tw::scale(*a, 2.0f, 0.1f).onComplete(note("scale")))
       .appendInterval(0.05f)
-      .append(tw::move(*a, Vec3(1.0f, 4.0f, 0), 0.1f).setEase(tw::Ease::Linear).onComplete(note("up")));
-  seq.onComplete(*owner, note("sequence"));
+      .append(tw::move(*a, Vec3(1.0f, 4.0f, 0), 0.1f).setEase(tw::Ease::Linear).onComplete(note("up")))
+      .onComplete(*owner, note("sequence"));
   EXPECT_NEAR(seq.duration(), 0.35f, 1e-6f);
   frames(3);
   EXPECT_EQ(a->localScale(), Vec3(1.0f)) << "the scale waits for its turn";
