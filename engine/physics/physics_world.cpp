@@ -468,7 +468,6 @@ struct PhysicsWorld::Impl {
         const Event& e = pending[i];
         if (!e.a) return;
         if (!b->isActiveAndEnabled()) continue;
-        ColliderProxy* mine = sideA ? e.a : e.b;
         ColliderProxy* other = sideA ? e.b : e.a;
         Collider& otherCollider = *other->collider;
         switch (e.kind) {
@@ -486,7 +485,6 @@ struct PhysicsWorld::Impl {
             collision.point = e.point;
             collision.normal = sideA ? e.normal : -e.normal;
             collision.relativeVelocity = sideA ? e.velocityB - e.velocityA : e.velocityA - e.velocityB;
-            (void)mine;
             contain(b, "onCollisionEnter", [&] { b->onCollisionEnter(collision); });
             break;
           }
