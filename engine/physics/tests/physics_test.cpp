@@ -81,6 +81,8 @@ struct CorridorSetup {
   bool gateMoves = false;
   // The gate's depth comes from its object's scale.
   bool gateScaled = false;
+  // The capsule is rebuilt (a lower height) while inside the gate.
+  bool reshapeInside = false;
 };
 
 // A rider capsule that game code moves 0.3 along -z every frame, and a 2 deep
@@ -109,6 +111,11 @@ void buildCorridor(Corridor& c, Scene& s, const CorridorSetup& setup = {}) {
   if (setup.gateScaled) c.gate->setLocalScale(Vec3(1, 1, 4));
   box.setTrigger(true);
   c.gate->addComponent<ContactLog>(&c.gateEvents);
+  if (setup.reshapeInside) {
+    c.rider->addComponent<EveryFrame>([&capsule](SceneObject&, std::uint64_t frame) {
+      if (frame == 34) capsule.setHeight(1.5f);
+    });
+  }
   if (setup.gateMoves) {
     c.gate->addComponent<EveryFrame>(moveAlong(0.3f));
   } else {
@@ -131,6 +138,7 @@ TEST(Physics, CapsuleMovedByTransformEntersAndLeavesATriggerOnceAtTheRightFrames
       {"dynamic without gravity, trigger capsule", {RiderBody::DynamicWithoutGravity, true}},
       {"static gate moved onto a still rider", {RiderBody::Kinematic, true, true}},
       {"gate depth from its scale", {RiderBody::Kinematic, true, false, true}},
+      {"capsule reshaped inside the gate keeps the pair", {RiderBody::Kinematic, true, false, false, true}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
