@@ -25,7 +25,7 @@ void RectTransform::relayoutChildren(SceneObject& parent, const Rect& before) {
   for (auto& child : parent.children()) {
     auto* rt = child->getComponent<RectTransform>();
     if (!rt) continue;
-    const Rect childBefore = rt->rect();
+    const Rect childBefore = rt->rectIn(before);
     const Vec2 anchored = Vec2(child->localPosition()) - rt->referencePoint(before);
     const Vec2 reference = rt->referencePoint(layoutRect(parent));
     child->setLocalPosition(Vec3(reference + anchored, child->localPosition().z));
@@ -85,8 +85,10 @@ void RectTransform::setSizeDelta(Vec2 delta) {
   if (!(rect() == before)) relayoutChildren(object(), before);
 }
 
-Rect RectTransform::rect() const {
-  const Vec2 s = size();
+Rect RectTransform::rect() const { return rectIn(parentRect()); }
+
+Rect RectTransform::rectIn(const Rect& parent) const {
+  const Vec2 s = sizeIn(parent);
   const Vec2 min = -pivot_ * s;
   return Rect{min, min + s};
 }

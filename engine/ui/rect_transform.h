@@ -87,6 +87,7 @@ class RectTransform : public Cloneable<RectTransform, Component> {
   Rect parentRect() const;
   Vec2 referencePoint(const Rect& parent) const;
   Vec2 sizeIn(const Rect& parent) const;
+  Rect rectIn(const Rect& parent) const;
 
   Vec2 anchorMin_{0.5f};
   Vec2 anchorMax_{0.5f};

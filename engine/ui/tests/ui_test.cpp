@@ -113,6 +113,9 @@ TEST_F(UiTest, ResizedScreenKeepsAnchoredPositionsAndStretchedRects) {
   SceneObject& canvasObject = *s.find("Canvas");
   SceneObject& top = s.createObject("Top", "Untagged", &canvasObject);
   rectOf(top).set(Vec2(0.5f, 1.0f), Vec2(0.5f, 1.0f), Vec2(100.0f, 50.0f), Vec2(0.0f, -20.0f));
+  // Inside the stretched panel, pinned to its bottom-right corner.
+  SceneObject& corner = s.createObject("Corner", "Untagged", panel);
+  rectOf(corner).set(Vec2(1.0f, 0.0f), Vec2(1.0f, 0.0f), Vec2(10.0f), Vec2(-5.0f, 5.0f));
 
   // A taller screen: the scale mixes 2 (width) and 2.5 (height) on a log scale.
   ui->setScreenSize(Vec2(1080.0f, 2400.0f));
@@ -124,6 +127,8 @@ TEST_F(UiTest, ResizedScreenKeepsAnchoredPositionsAndStretchedRects) {
   expectNear(full.min, Vec2(0.0f), "panel min after resize");
   expectNear(full.max, Vec2(1080.0f, 2400.0f), "panel max after resize");
   expectNear(Vec2(a->position()), Vec2(540.0f, 1200.0f), "A stays centred");
+  expectNear(Vec2(corner.position()), Vec2(1080.0f - 5.0f * scale, 5.0f * scale),
+             "the panel's child follows its corner");
 }
 
 TEST_F(UiTest, PivotAndAnchorChangesKeepTheAnchoredPosition) {
