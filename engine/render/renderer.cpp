@@ -10,6 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <limits>
 
+#include "engine/anim/particle_effect.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
@@ -134,6 +135,7 @@ bool Renderer::init() {
   }
   // Letter stamps: the six faces of a unit box, a hair outside it.
   decalMesh_ = makeBox(Vec3(1.006f));
+  particleMesh_ = makeBox(Vec3(1.0f, 1.0f, 0.05f));
   if (!initUi()) return false;
   ready_ = true;
   return true;
@@ -327,6 +329,8 @@ void Renderer::collect(const SceneObject& object, const Mat4& parentWorld) {
   for (const auto& component : object.components()) {
     if (auto* r = dynamic_cast<const MeshRenderer*>(component.get())) {
       if (r->enabled() && r->visible && r->mesh) addInstance(*r, world);
+    } else if (auto* e = dynamic_cast<const ParticleEffect*>(component.get())) {
+      if (e->enabled()) addParticles(*e);
     }
   }
   for (const auto& child : object.children()) collect(*child, world);
@@ -345,6 +349,55 @@ void appendInstance(std::vector<float>& out, const Mat4& model, const Vec4& colo
 }
 
 }  // namespace
+
+Renderer::Batch& Renderer::batch(GpuMesh* mesh, unsigned textureId, int textureMode, int flags, float distance) {
+  const auto key = std::make_tuple(static_cast<const void*>(mesh), textureId, flags);
+  auto it = batchIndex_.find(key);
+  if (it == batchIndex_.end()) {
+    if (batchCount_ == batches_.size()) batches_.emplace_back();
+    Batch& b = batches_[batchCount_];
+    b.mesh = mesh;
+    b.texture = textureId;
+    b.textureMode = textureMode;
+    b.flags = flags;
+    b.nearest = distance;
+    b.data.clear();
+    it = batchIndex_.emplace(key, batchCount_++).first;
+  }
+  Batch& b = batches_[it->second];
+  b.nearest = std::min(b.nearest, distance);
+  return b;
+}
+
+void Renderer::addParticles(const ParticleEffect& effect) {
+  if (effect.particles().empty()) return;
+  GpuMesh* mesh = gpuMesh(particleMesh_);
+  if (!mesh) return;
+  for (const Particle& p : effect.particles()) {
+    if (!(p.size > 0.0f)) continue;
+    const float distance = glm::length(p.position - viewPosition_);
+    bool outside = distance > fogCullDistance_;
+    for (const Vec4& plane : frustum_) outside = outside || glm::dot(Vec3(plane), p.position) + plane.w < -p.size;
+    if (outside) {
+      ++stats_.culledInstances;
+      continue;
+    }
+    // A square facing the camera, turned about the view axis.
+    const float a = glm::radians(p.rotation);
+    const Vec3 right = (std::cos(a) * cameraRight_ + std::sin(a) * cameraUp_) * p.size;
+    const Vec3 up = (-std::sin(a) * cameraRight_ + std::cos(a) * cameraUp_) * p.size;
+    Mat4 model(1.0f);
+    model[0] = Vec4(right, 0.0f);
+    model[1] = Vec4(up, 0.0f);
+    model[2] = Vec4(-cameraForward_ * p.size, 0.0f);
+    model[3] = Vec4(p.position, 1.0f);
+    int flags = kUnlit;
+    if (p.colour.a < 0.999f) flags |= kBlended;
+    if (glm::determinant(glm::mat3(model)) < 0.0f) flags |= kMirrored;
+    appendInstance(batch(mesh, 0u, kNoTexture, flags, distance).data, model, p.colour, Vec4(0, 0, 1, 1),
+                   Vec4(0, 0, 1, 1));
+  }
+}
 
 void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
   GpuMesh* mesh = gpuMesh(r.mesh);
@@ -374,26 +427,7 @@ void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
     return;
   }
 
-  auto batchFor = [&](GpuMesh* m, unsigned textureId, int mode, int f) -> Batch& {
-    const auto key = std::make_tuple(static_cast<const void*>(m), textureId, f);
-    auto it = batchIndex_.find(key);
-    if (it == batchIndex_.end()) {
-      if (batchCount_ == batches_.size()) batches_.emplace_back();
-      Batch& b = batches_[batchCount_];
-      b.mesh = m;
-      b.texture = textureId;
-      b.textureMode = mode;
-      b.flags = f;
-      b.nearest = distance;
-      b.data.clear();
-      it = batchIndex_.emplace(key, batchCount_++).first;
-    }
-    Batch& b = batches_[it->second];
-    b.nearest = std::min(b.nearest, distance);
-    return b;
-  };
-
-  Batch& body = batchFor(mesh, tex ? tex->id : 0u, tex ? kRgbaTexture : kNoTexture, flags);
+  Batch& body = batch(mesh, tex ? tex->id : 0u, tex ? kRgbaTexture : kNoTexture, flags, distance);
   appendInstance(body.data, world, r.material.colour, Vec4(0, 0, 1, 1), Vec4(0, 0, 1, 1));
 
   if (!r.letter.empty() && fontTexture_[1]) {
@@ -409,7 +443,7 @@ void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
     const Vec4 box(0.5f - size.x * 0.5f, 0.5f - size.y * 0.5f, size.x, size.y);
     const Vec4 rect(g->uvMin.x, g->uvMin.y, g->uvMax.x - g->uvMin.x, g->uvMax.y - g->uvMin.y);
     int decalFlags = kDecal | kBlended | (flags & (kUnlit | kMirrored));
-    Batch& stamps = batchFor(decal, fontTexture_[1], kCoverageTexture, decalFlags);
+    Batch& stamps = batch(decal, fontTexture_[1], kCoverageTexture, decalFlags, distance);
     appendInstance(stamps.data, model, r.letterColour, rect, box);
   }
 }
@@ -421,6 +455,10 @@ void Renderer::drawScene(const Scene& scene, const RenderView& view) {
   viewPosition_ = view.position;
   // Frustum planes (normals inward, unnormalised w scaled with them).
   const Mat4 m = glm::transpose(view.projection * view.view);
+  const glm::mat3 cameraAxes = glm::transpose(glm::mat3(view.view));
+  cameraRight_ = cameraAxes[0];
+  cameraUp_ = cameraAxes[1];
+  cameraForward_ = cameraAxes[2];
   frustum_ = {m[3] + m[0], m[3] - m[0], m[3] + m[1], m[3] - m[1], m[3] + m[2], m[3] - m[2]};
   for (Vec4& plane : frustum_) {
     const float length = glm::length(Vec3(plane));

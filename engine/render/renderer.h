@@ -3,6 +3,7 @@
 // main camera, lit by one directional light with ambient light and distance
 // fog, followed by the UI pass. Meshes that share a mesh and a material kind
 // (texture, lit or unlit, opaque or blended) go out as one instanced draw.
+// Particles of ParticleEffects are drawn as unlit squares facing the camera.
 //
 // Needs a current GL ES 3 context (see engine/window) before init().
 #include <array>
@@ -25,6 +26,7 @@ class Scene;
 class Runtime;
 class SceneObject;
 class UiImage;
+class ParticleEffect;
 class Text;
 struct Sprite;
 
@@ -131,6 +133,8 @@ class Renderer {
 
   void collect(const SceneObject& object, const Mat4& parentWorld);
   void addInstance(const MeshRenderer& renderer, const Mat4& world);
+  void addParticles(const ParticleEffect& effect);
+  Batch& batch(GpuMesh* mesh, unsigned texture, int textureMode, int flags, float distance);
   GpuMesh* gpuMesh(const std::shared_ptr<const Mesh>& mesh);
   const Texture* texture(const std::string& name);
   unsigned upload(const Image& image, bool mipmaps);
@@ -178,6 +182,10 @@ class Renderer {
 
   std::map<const Mesh*, std::unique_ptr<GpuMesh>> meshes_;
   std::shared_ptr<const Mesh> decalMesh_;
+  std::shared_ptr<const Mesh> particleMesh_;
+  Vec3 cameraRight_{1, 0, 0};
+  Vec3 cameraUp_{0, 1, 0};
+  Vec3 cameraForward_{0, 0, 1};
   std::unordered_map<std::string, Texture> textures_;
   std::unordered_map<std::string, bool> missingTextures_;
 

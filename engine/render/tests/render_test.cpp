@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/anim/particle_effect.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/render/renderer.h"
@@ -53,6 +54,8 @@ class RenderTest : public ::testing::Test {
   Runtime runtime_;
   Scene* scene_ = nullptr;
 };
+
+Vec3 viewRight(const RenderView& view) { return glm::transpose(glm::mat3(view.view))[0]; }
 
 const Vec4 kRed(0.9f, 0.1f, 0.1f, 1), kBlue(0.1f, 0.2f, 0.9f, 1), kGreen(0.1f, 0.8f, 0.1f, 1),
     kGrey(0.5f, 0.5f, 0.5f, 1);
@@ -233,6 +236,37 @@ TEST_F(RenderTest, LeavesOutMeshesOutsideTheViewOrLostInFog) {
   const Vec4 silhouette = at(image, project(view, Vec3(0, 10, -79.5f)));
   EXPECT_GT(silhouette.r, 0.95f);
   EXPECT_LT(silhouette.b, 0.05f);
+}
+
+TEST_F(RenderTest, ParticlesAreSquaresFacingTheCamera) {
+  SceneObject& o = scene_->createObject("Confetti");
+  o.setPosition(Vec3(1, 0.5f, -5));
+  auto& effect = o.addComponent<ParticleEffect>();
+  effect.count = 3;
+  effect.speed = 0.0f;
+  effect.gravity = 0.0f;
+  effect.size = 0.6f;
+  effect.colours = {Vec4(1, 0, 1, 1)};
+  effect.play();
+  ASSERT_EQ(effect.particles().size(), 3u);
+  // Seen from an angle: the squares still face the viewer.
+  const RenderView view =
+      perspectiveView(Vec3(4, 2, 0), fromEulerDegrees(Vec3(10, 215, 0)), 60.0f, float(kWidth) / kHeight, 0.1f, 50);
+  const Image image = draw(view);
+  const Vec2 centre = project(view, Vec3(1, 0.5f, -5));
+  const Vec4 p = at(image, centre);
+  EXPECT_GT(p.r, 0.95f);
+  EXPECT_LT(p.g, 0.05f);
+  EXPECT_GT(p.b, 0.95f);
+  EXPECT_EQ(renderer_->stats().drawCalls, 1);
+  EXPECT_EQ(renderer_->stats().meshInstances, 3);
+  // Their width on screen matches their size at that distance: a side, up
+  // to a diagonal for a square turned about the view axis.
+  int width = 0;
+  for (int x = 0; x < kWidth; ++x) width += image.at(x, static_cast<int>(centre.y)).g < 0.05f;
+  const float expected = project(view, Vec3(1, 0.5f, -5) + viewRight(view) * 0.3f).x - centre.x;
+  EXPECT_GE(width, 2 * std::abs(expected) - 3.0f);
+  EXPECT_LE(width, 2 * std::abs(expected) * 1.415f + 3.0f);
 }
 
 TEST_F(RenderTest, ScreenshotWritesTheFrameAsPng) {
