@@ -125,6 +125,17 @@ TEST_F(TweenTest, DestroyedTargetEndsQuietlyAndDestroyedOwnerIsNotCalledBack) {
   EXPECT_EQ(rt.get<tw::TweenSystem>().activeCount(), 0u);
 }
 
+TEST_F(TweenTest, SceneSwitchEndsTheOldScenesTweensQuietly) {
+  tw::move(*a, Vec3(5.0f), 0.5f).onComplete(note("target gone"));
+  tw::Sequence waiting = tw::sequence(rt);
+  waiting.appendInterval(0.2f).onComplete(*owner, note("owner gone"));
+  frames(5);
+  ASSERT_TRUE(rt.loadScene("S"));
+  frames(40);
+  EXPECT_TRUE(journal.empty());
+  EXPECT_EQ(rt.get<tw::TweenSystem>().activeCount(), 0u);
+}
+
 TEST_F(TweenTest, ThrowingCallbackIsContained) {
   debug::Capture log;
   tw::move(*a, Vec3(1.0f), 0.1f).onComplete(*owner, [] { throw std::runtime_error("bad callback"); });
