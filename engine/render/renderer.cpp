@@ -34,9 +34,10 @@ enum TextureMode { kNoTexture = 0, kRgbaTexture = 1, kCoverageTexture = 2 };
 // Share of a letter cube's face the letter's em box takes.
 constexpr float kLetterFaceShare = 0.78f;
 
-unsigned compileShader(GLenum type, const char* source) {
+unsigned compileShader(GLenum type, const char* header, const char* source) {
   const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* sources[2] = {header ? header : "", source};
+  glShaderSource(shader, 2, sources, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -52,9 +53,9 @@ unsigned compileShader(GLenum type, const char* source) {
 
 }  // namespace
 
-unsigned linkProgram(const char* vertexSource, const char* fragmentSource) {
-  const GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource);
-  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
+unsigned linkProgram(const char* vertexSource, const char* fragmentSource, const char* header) {
+  const GLuint vs = compileShader(GL_VERTEX_SHADER, header, vertexSource);
+  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, header, fragmentSource);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
@@ -117,13 +118,16 @@ Renderer::~Renderer() { releaseGl(); }
 bool Renderer::init() {
   if (ready_) return true;
   if (!gl::load()) return false;
-  meshProgram_ = linkProgram(shaders::kMeshVertex, shaders::kMeshFragment);
-  if (!meshProgram_) return false;
-  auto loc = [&](const char* name) { return glGetUniformLocation(meshProgram_, name); };
-  meshUniforms_ = {loc("uViewProjection"), loc("uLightDirection"), loc("uLightColour"),
-                   loc("uAmbient"),        loc("uFogColour"),      loc("uFog"),
-                   loc("uCameraPosition"), loc("uTexture"),        loc("uTextureMode"),
-                   loc("uUnlit"),          loc("uDecal")};
+  const char* headers[2] = {shaders::kMeshHeader, shaders::kDecalHeader};
+  for (int i = 0; i < 2; ++i) {
+    const unsigned program = linkProgram(shaders::kMeshVertex, shaders::kMeshFragment, headers[i]);
+    if (!program) return false;
+    meshPrograms_[i] = program;
+    auto loc = [&](const char* name) { return glGetUniformLocation(program, name); };
+    meshUniforms_[i] = {loc("uViewProjection"), loc("uCameraPosition"), loc("uCameraForward"), loc("uLightDirection"),
+                        loc("uLightColour"),    loc("uAmbient"),        loc("uFogColour"),     loc("uFog"),
+                        loc("uTexture"),        loc("uTextureMode"),    loc("uUnlit")};
+  }
   glGenBuffers(1, &instanceBuffer_);
 
   const std::string fonts = assetRoot_ + "/fonts/";
@@ -154,7 +158,7 @@ Image Renderer::coverageImage(const FontAtlas& font) {
 }
 
 void Renderer::releaseGl() {
-  if (!ready_ && !meshProgram_) return;
+  if (!ready_ && !meshPrograms_[0]) return;
   if (!SDL_GL_GetCurrentContext()) return;
   for (auto& [key, m] : meshes_) {
     glDeleteVertexArrays(1, &m->vao);
@@ -169,9 +173,11 @@ void Renderer::releaseGl() {
     t = 0;
   }
   if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
-  if (meshProgram_) glDeleteProgram(meshProgram_);
+  for (unsigned& p : meshPrograms_) {
+    if (p) glDeleteProgram(p);
+    p = 0;
+  }
   releaseUi();
-  meshProgram_ = 0;
   instanceBuffer_ = 0;
   ready_ = false;
 }
@@ -197,7 +203,7 @@ unsigned Renderer::upload(const Image& image, bool mipmaps) {
 }
 
 void Renderer::addTexture(const std::string& name, const Image& image) {
-  if (!ready_ && !meshProgram_) {
+  if (!ready_ && !meshPrograms_[0]) {
     debug::warning("Renderer: texture " + name + " added before init; ignored");
     return;
   }
@@ -376,7 +382,7 @@ void Renderer::addParticles(const ParticleEffect& effect) {
   for (const Particle& p : effect.particles()) {
     if (!(p.size > 0.0f)) continue;
     const float distance = glm::length(p.position - viewPosition_);
-    bool outside = distance > fogCullDistance_;
+    bool outside = glm::dot(p.position - viewPosition_, cameraForward_) - p.size > fogCullDistance_;
     for (const Vec4& plane : frustum_) outside = outside || glm::dot(Vec3(plane), p.position) + plane.w < -p.size;
     if (outside) {
       ++stats_.culledInstances;
@@ -422,7 +428,7 @@ void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
       return;
     }
   }
-  if (distance - radius > fogCullDistance_) {
+  if (glm::dot(centre - viewPosition_, cameraForward_) - radius > fogCullDistance_) {
     ++stats_.culledInstances;
     return;
   }
@@ -505,18 +511,22 @@ void Renderer::flushBatches(const RenderView& view) {
     offset += b->data.size();
   }
 
-  glUseProgram(meshProgram_);
   const Mat4 viewProjection = view.projection * view.view;
-  glUniformMatrix4fv(meshUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   const Vec3 light = glm::length(lighting_.direction) > 0.0f ? glm::normalize(lighting_.direction) : Vec3(0, -1, 0);
-  glUniform3f(meshUniforms_.lightDirection, light.x, light.y, light.z);
-  glUniform3f(meshUniforms_.lightColour, lighting_.colour.r, lighting_.colour.g, lighting_.colour.b);
-  glUniform3f(meshUniforms_.ambient, lighting_.ambient.r, lighting_.ambient.g, lighting_.ambient.b);
-  glUniform3f(meshUniforms_.fogColour, lighting_.fogColour.r, lighting_.fogColour.g, lighting_.fogColour.b);
   const bool fog = lighting_.fogEnd > lighting_.fogStart;
-  glUniform2f(meshUniforms_.fog, fog ? lighting_.fogStart : 1e30f, fog ? lighting_.fogEnd : 2e30f);
-  glUniform3f(meshUniforms_.cameraPosition, view.position.x, view.position.y, view.position.z);
-  glUniform1i(meshUniforms_.texture, 0);
+  for (int i = 0; i < 2; ++i) {
+    const MeshUniforms& u = meshUniforms_[i];
+    glUseProgram(meshPrograms_[i]);
+    glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3f(u.cameraPosition, view.position.x, view.position.y, view.position.z);
+    glUniform3f(u.cameraForward, cameraForward_.x, cameraForward_.y, cameraForward_.z);
+    glUniform3f(u.lightDirection, light.x, light.y, light.z);
+    glUniform3f(u.lightColour, lighting_.colour.r, lighting_.colour.g, lighting_.colour.b);
+    glUniform3f(u.ambient, lighting_.ambient.r, lighting_.ambient.g, lighting_.ambient.b);
+    glUniform3f(u.fogColour, lighting_.fogColour.r, lighting_.fogColour.g, lighting_.fogColour.b);
+    glUniform2f(u.fog, fog ? lighting_.fogStart : 1e30f, fog ? lighting_.fogEnd : 2e30f);
+    glUniform1i(u.texture, 0);
+  }
   glActiveTexture(GL_TEXTURE0);
 
   glEnable(GL_DEPTH_TEST);
@@ -524,6 +534,7 @@ void Renderer::flushBatches(const RenderView& view) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
 
+  int current = 1;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const Batch& b = *order[i];
     const bool blended = b.flags & kBlended;
@@ -544,9 +555,13 @@ void Renderer::flushBatches(const RenderView& view) {
     // Triangles wound outward appear clockwise in a left-handed view; a
     // mirroring transform turns them round.
     glFrontFace((b.flags & kMirrored) ? GL_CCW : GL_CW);
-    glUniform1i(meshUniforms_.unlit, (b.flags & kUnlit) ? 1 : 0);
-    glUniform1i(meshUniforms_.decal, decal ? 1 : 0);
-    glUniform1i(meshUniforms_.textureMode, b.textureMode);
+    const int program = decal ? 1 : 0;
+    if (program != current) {
+      glUseProgram(meshPrograms_[program]);
+      current = program;
+    }
+    glUniform1i(meshUniforms_[program].unlit, (b.flags & kUnlit) ? 1 : 0);
+    glUniform1i(meshUniforms_[program].textureMode, b.textureMode);
     glBindTexture(GL_TEXTURE_2D, b.texture);
 
     glBindVertexArray(b.mesh->vao);

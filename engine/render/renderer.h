@@ -57,8 +57,8 @@ struct Lighting {
   Vec3 colour{0.75f};
   Vec3 ambient{0.5f};
   Vec3 fogColour{0.78f, 0.86f, 0.95f};
-  // Linear fog between these distances from the camera; fogEnd <= fogStart
-  // turns it off.
+  // Linear fog by depth along the view axis between these distances;
+  // fogEnd <= fogStart turns it off.
   float fogStart = 35.0f;
   float fogEnd = 110.0f;
   Vec4 clearColour{0.78f, 0.86f, 0.95f, 1.0f};
@@ -169,11 +169,13 @@ class Renderer {
   Lighting lighting_;
   RenderStats stats_;
 
-  unsigned meshProgram_ = 0;
-  struct {
-    int viewProjection, lightDirection, lightColour, ambient, fogColour, fog, cameraPosition, texture, textureMode,
-        unlit, decal;
-  } meshUniforms_{};
+  // Meshes, and letter stamps.
+  unsigned meshPrograms_[2] = {0, 0};
+  struct MeshUniforms {
+    int viewProjection, cameraPosition, cameraForward, lightDirection, lightColour, ambient, fogColour, fog, texture,
+        textureMode, unlit;
+  };
+  MeshUniforms meshUniforms_[2]{};
   unsigned instanceBuffer_ = 0;
   std::size_t instanceCapacity_ = 0;
   unsigned fontTexture_[2] = {0, 0};

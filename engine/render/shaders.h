@@ -3,12 +3,18 @@
 
 namespace engine {
 
-// Compiles and links a program; 0 (logged) on failure.
-unsigned linkProgram(const char* vertexSource, const char* fragmentSource);
+// Compiles and links a program, each source after `header` when given; 0
+// (logged) on failure.
+unsigned linkProgram(const char* vertexSource, const char* fragmentSource, const char* header = nullptr);
 
 namespace shaders {
 
-inline constexpr const char* kMeshVertex = R"(#version 300 es
+// Both mesh programs share these sources; the letter-stamp program is
+// compiled with DECAL defined. Each is prefixed with kMeshHeader.
+inline constexpr const char* kMeshHeader = "#version 300 es\n";
+inline constexpr const char* kDecalHeader = "#version 300 es\n#define DECAL 1\n";
+
+inline constexpr const char* kMeshVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -24,54 +30,60 @@ layout(location = 10) in vec4 aColour;
 layout(location = 11) in vec4 aAtlasRect;
 layout(location = 12) in vec4 aGlyphBox;
 uniform mat4 uViewProjection;
-out vec3 vWorld;
+uniform vec3 uCameraPosition;
+uniform vec3 uCameraForward;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColour;
+// Depth along the view axis: linear across a triangle, so fog is exact.
+out float vDepth;
+#ifdef DECAL
 out vec4 vAtlasRect;
 out vec4 vGlyphBox;
+#endif
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
   vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
   vUv = aUv;
   vColour = aColour;
+  vDepth = dot(world.xyz - uCameraPosition, uCameraForward);
+#ifdef DECAL
   vAtlasRect = aAtlasRect;
   vGlyphBox = aGlyphBox;
+#endif
   gl_Position = uViewProjection * world;
 }
 )";
 
-inline constexpr const char* kMeshFragment = R"(#version 300 es
+inline constexpr const char* kMeshFragment = R"(
 precision highp float;
-in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColour;
+in float vDepth;
+#ifdef DECAL
 in vec4 vAtlasRect;
 in vec4 vGlyphBox;
+#endif
 uniform vec3 uLightDirection;
 uniform vec3 uLightColour;
 uniform vec3 uAmbient;
 uniform vec3 uFogColour;
 uniform vec2 uFog;
-uniform vec3 uCameraPosition;
 uniform sampler2D uTexture;
 uniform int uTextureMode;
 uniform int uUnlit;
-uniform int uDecal;
 out vec4 fragColour;
 void main() {
-  vec2 uv = vUv;
-  if (uDecal == 1) {
-    vec2 g = (uv - vGlyphBox.xy) / vGlyphBox.zw;
-    if (g.x < 0.0 || g.y < 0.0 || g.x > 1.0 || g.y > 1.0) discard;
-    uv = vAtlasRect.xy + g * vAtlasRect.zw;
-  }
   vec4 colour = vColour;
-  if (uTextureMode == 1) colour *= texture(uTexture, uv);
-  if (uTextureMode == 2) colour.a *= texture(uTexture, uv).a;
+#ifdef DECAL
+  vec2 g = (vUv - vGlyphBox.xy) / vGlyphBox.zw;
+  if (g.x < 0.0 || g.y < 0.0 || g.x > 1.0 || g.y > 1.0) discard;
+  colour.a *= texture(uTexture, vAtlasRect.xy + g * vAtlasRect.zw).a;
+#else
+  if (uTextureMode == 1) colour *= texture(uTexture, vUv);
+#endif
   if (colour.a < 0.004) discard;
   vec3 rgb = colour.rgb;
   if (uUnlit == 0) {
@@ -79,8 +91,7 @@ void main() {
     float diffuse = max(dot(n, -uLightDirection), 0.0);
     rgb *= uAmbient + uLightColour * diffuse;
   }
-  float distance = length(vWorld - uCameraPosition);
-  float fog = clamp((distance - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+  float fog = clamp((vDepth - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
   fragColour = vec4(mix(rgb, uFogColour, fog), colour.a);
 }
 )";
