@@ -1,0 +1,147 @@
+#include "engine/analytics/analytics.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+
+namespace engine {
+
+std::string_view toString(ProgressionStatus status) {
+  switch (status) {
+    case ProgressionStatus::Start:
+      return "start";
+    case ProgressionStatus::Complete:
+      return "complete";
+    case ProgressionStatus::Fail:
+      return "fail";
+  }
+  return "?";
+}
+
+std::string_view toString(ResourceFlow flow) { return flow == ResourceFlow::Source ? "source" : "sink"; }
+
+std::string_view toString(ErrorSeverity severity) {
+  switch (severity) {
+    case ErrorSeverity::Debug:
+      return "debug";
+    case ErrorSeverity::Info:
+      return "info";
+    case ErrorSeverity::Warning:
+      return "warning";
+    case ErrorSeverity::Error:
+      return "error";
+    case ErrorSeverity::Critical:
+      return "critical";
+  }
+  return "?";
+}
+
+AnalyticsClient& AnalyticsClient::of(Runtime& runtime) {
+  if (AnalyticsClient* client = runtime.find<AnalyticsClient>()) return *client;
+  auto recording = std::make_shared<RecordingAnalytics>();
+  runtime.provide<AnalyticsClient>(recording);
+  return *recording;
+}
+
+std::string AnalyticsEvent::describe() const {
+  std::string out;
+  switch (kind) {
+    case Kind::Design:
+      out = "design";
+      break;
+    case Kind::Progression:
+      out = "progression " + std::string(toString(status));
+      break;
+    case Kind::Resource:
+      out = "resource " + std::string(toString(flow));
+      break;
+    case Kind::Business:
+      out = "business";
+      break;
+    case Kind::Error:
+      out = "error " + std::string(toString(severity));
+      break;
+    case Kind::Dimension:
+      out = "dimension " + std::to_string(dimension);
+      break;
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) out += (i == 0 ? " " : " | ") + texts[i];
+  if (value) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.7g", *value);
+    out += std::string(" = ") + number;
+  }
+  return out;
+}
+
+void RecordingAnalytics::designEvent(std::string_view name, std::optional<float> value) {
+  AnalyticsEvent e;
+  e.kind = AnalyticsEvent::Kind::Design;
+  e.texts = {std::string(name)};
+  if (value) e.value = *value;
+  events_.push_back(std::move(e));
+}
+
+void RecordingAnalytics::progressionEvent(ProgressionStatus status, std::string_view first, std::string_view second,
+                                          std::optional<int> score) {
+  AnalyticsEvent e;
+  e.kind = AnalyticsEvent::Kind::Progression;
+  e.status = status;
+  e.texts = {std::string(first)};
+  if (!second.empty()) e.texts.emplace_back(second);
+  if (score) e.value = *score;
+  events_.push_back(std::move(e));
+}
+
+void RecordingAnalytics::resourceEvent(ResourceFlow flow, std::string_view currency, float amount,
+                                       std::string_view itemType, std::string_view itemId) {
+  AnalyticsEvent e;
+  e.kind = AnalyticsEvent::Kind::Resource;
+  e.flow = flow;
+  e.texts = {std::string(currency), std::string(itemType), std::string(itemId)};
+  e.value = amount;
+  events_.push_back(std::move(e));
+}
+
+void RecordingAnalytics::businessEvent(std::string_view currency, int amount, std::string_view itemType,
+                                       std::string_view itemId, std::string_view cartType, std::string_view receipt,
+                                       std::string_view signature) {
+  AnalyticsEvent e;
+  e.kind = AnalyticsEvent::Kind::Business;
+  e.texts = {std::string(currency), std::string(itemType), std::string(itemId),
+             std::string(cartType), std::string(receipt),  std::string(signature)};
+  e.value = amount;
+  events_.push_back(std::move(e));
+}
+
+void RecordingAnalytics::errorEvent(ErrorSeverity severity, std::string_view message) {
+  AnalyticsEvent e;
+  e.kind = AnalyticsEvent::Kind::Error;
+  e.severity = severity;
+  e.texts = {std::string(message)};
+  events_.push_back(std::move(e));
+}
+
+void RecordingAnalytics::setCustomDimension(int index, std::string_view value) {
+  if (index < 1 || index > 3) {
+    debug::warning("Analytics: custom dimension " + std::to_string(index) + " does not exist (1 to 3); \"" +
+                   std::string(value) + "\" ignored");
+    return;
+  }
+  AnalyticsEvent e;
+  e.kind = AnalyticsEvent::Kind::Dimension;
+  e.dimension = index;
+  e.texts = {std::string(value)};
+  events_.push_back(std::move(e));
+}
+
+std::vector<std::string> RecordingAnalytics::lines() const {
+  std::vector<std::string> out;
+  out.reserve(events_.size());
+  for (const AnalyticsEvent& e : events_) out.push_back(e.describe());
+  return out;
+}
+
+}  // namespace engine
