@@ -8,11 +8,16 @@
 #include <system_error>
 
 #include "app/dump_scene.h"
+#include "engine/audio/device.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/data/records.h"
 #include "engine/data/templates.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/store/store.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/ui_system.h"
 #include "game/scenes/scenes.h"
 
 namespace app {
@@ -29,11 +34,17 @@ fs::path assetsDir(const Options& options, const fs::path& executable) {
 
 fs::path progressFile(const fs::path& dataDir) { return dataDir / "progress.sqlite"; }
 
-void provideServices(engine::Runtime& runtime, const fs::path& dataDir, const fs::path& assets) {
+void provideServices(engine::Runtime& runtime, const fs::path& dataDir, const fs::path& assets, bool sound) {
   runtime.provide<engine::store::KeyValueStore>(engine::store::openSqliteStore(progressFile(dataDir)));
   runtime.provide(std::make_shared<engine::data::Records>(assets));
   // Empty until the game's scenes register their templates in it.
   runtime.provide(std::make_shared<engine::data::TemplateCatalogue>());
+  const engine::Vec2 screen(540.0f, 960.0f);
+  engine::Input::install(runtime, screen);
+  engine::UiSystem::install(runtime, screen);
+  engine::tween::TweenSystem::install(runtime);
+  engine::PhysicsWorld::of(runtime);
+  engine::AudioDevice::install(runtime, sound ? engine::AudioBackend::System : engine::AudioBackend::Null);
 }
 
 int run(const Options& options, const fs::path& executable, std::ostream& out, std::ostream& err) {

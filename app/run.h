@@ -23,9 +23,12 @@ std::filesystem::path assetsDir(const Options& options, const std::filesystem::p
 std::filesystem::path progressFile(const std::filesystem::path& dataDir);
 
 // Gives the runtime the services the game reaches by type: the progress store
-// of the data folder, the data records of the assets folder and the catalogue
-// of templates that the scenes fill.
+// of the data folder, the data records of the assets folder, the catalogue of
+// templates that the scenes fill, and the engine's systems (input before the
+// UI so that hit testing sees the frame's pointers, tweens, physics, and audio:
+// the system device when `sound` is set, else the silent one that keeps every
+// source's state all the same).
 void provideServices(engine::Runtime& runtime, const std::filesystem::path& dataDir,
-                     const std::filesystem::path& assets);
+                     const std::filesystem::path& assets, bool sound = false);
 
 }  // namespace app
