@@ -1,0 +1,40 @@
+#include "game/reporting/facebook_test.h"
+
+#include "engine/analytics/social.h"
+
+namespace game {
+
+namespace {
+
+// Made once and shared by every reporter.
+const engine::SocialClient::InitCallback& activationCallback() {
+  static const engine::SocialClient::InitCallback callback = [](engine::SocialClient& client) { client.activateApp(); };
+  return callback;
+}
+
+}  // namespace
+
+void FacebookTest::onCreated() {
+  engine::SocialClient& social = engine::SocialClient::of(runtime());
+  if (social.isInitialized()) {
+    social.activateApp();
+  } else {
+    social.initialize(activationCallback());
+  }
+  Instance = this;
+}
+
+void FacebookTest::onDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void FacebookTest::LogRoundStarted() {
+  engine::SocialClient::of(runtime()).logAppEvent("Round Started", static_cast<float>(rountCount));
+}
+
+void FacebookTest::LogRoundComplete() {
+  engine::SocialClient::of(runtime()).logAppEvent("Round Complete", static_cast<float>(rountCount));
+  ++rountCount;
+}
+
+}  // namespace game
