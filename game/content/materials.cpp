@@ -1,0 +1,87 @@
+#include "game/content/materials.h"
+
+#include <algorithm>
+#include <array>
+
+namespace game::content::materials {
+
+namespace {
+engine::Material lit(float r, float g, float b) { return engine::Material{{r, g, b, 1.0f}, "", false}; }
+engine::Material glow(float r, float g, float b, float a = 1.0f) { return engine::Material{{r, g, b, a}, "", true}; }
+
+template <std::size_t N>
+const engine::Vec3& pick(const std::array<engine::Vec3, N>& colours, int index) {
+  const int n = static_cast<int>(N);
+  return colours[static_cast<std::size_t>(((index % n) + n) % n)];
+}
+engine::Material lit(const engine::Vec3& c) { return lit(c.r, c.g, c.b); }
+
+// Six items in the shop's order; the first is the default.
+const std::array<engine::Vec3, 6> kDecks{{{0.85f, 0.62f, 0.36f},
+                                          {0.15f, 0.45f, 0.85f},
+                                          {0.85f, 0.18f, 0.22f},
+                                          {0.2f, 0.7f, 0.35f},
+                                          {0.12f, 0.12f, 0.14f},
+                                          {0.72f, 0.3f, 0.85f}}};
+const std::array<engine::Vec3, 6> kStripes{{{0.95f, 0.95f, 0.9f},
+                                            {0.98f, 0.85f, 0.2f},
+                                            {0.1f, 0.1f, 0.1f},
+                                            {0.95f, 0.95f, 0.95f},
+                                            {0.95f, 0.35f, 0.1f},
+                                            {0.3f, 0.95f, 0.9f}}};
+const std::array<engine::Vec3, 6> kBags{{{0.2f, 0.35f, 0.75f},
+                                         {0.9f, 0.35f, 0.15f},
+                                         {0.25f, 0.6f, 0.3f},
+                                         {0.85f, 0.2f, 0.5f},
+                                         {0.35f, 0.35f, 0.38f},
+                                         {0.95f, 0.8f, 0.2f}}};
+const std::array<engine::Vec3, 6> kBagTrims{{{0.1f, 0.1f, 0.2f},
+                                             {0.3f, 0.15f, 0.05f},
+                                             {0.95f, 0.95f, 0.9f},
+                                             {0.3f, 0.05f, 0.15f},
+                                             {0.9f, 0.2f, 0.2f},
+                                             {0.15f, 0.15f, 0.15f}}};
+const std::array<engine::Vec3, 4> kLockers{
+    {{0.22f, 0.42f, 0.7f}, {0.18f, 0.36f, 0.62f}, {0.75f, 0.25f, 0.22f}, {0.26f, 0.48f, 0.74f}}};
+const std::array<engine::Vec3, 4> kPapers{
+    {{0.97f, 0.97f, 0.92f}, {0.98f, 0.9f, 0.45f}, {0.6f, 0.85f, 0.95f}, {0.98f, 0.7f, 0.75f}}};
+}  // namespace
+
+engine::Material floor() { return lit(0.72f, 0.7f, 0.66f); }
+engine::Material floorLine() { return lit(0.55f, 0.53f, 0.5f); }
+engine::Material ceiling() { return lit(0.93f, 0.93f, 0.9f); }
+engine::Material lamp() { return glow(1.0f, 0.97f, 0.85f); }
+engine::Material wall() { return lit(0.93f, 0.88f, 0.74f); }
+engine::Material skirting() { return lit(0.35f, 0.3f, 0.26f); }
+engine::Material locker(int variant) { return lit(pick(kLockers, variant)); }
+engine::Material metal() { return lit(0.75f, 0.76f, 0.78f); }
+engine::Material door() { return lit(0.55f, 0.36f, 0.2f); }
+engine::Material doorFrame() { return lit(0.38f, 0.25f, 0.14f); }
+engine::Material noticeBoard() { return lit(0.72f, 0.55f, 0.35f); }
+engine::Material paper(int variant) { return lit(pick(kPapers, variant)); }
+engine::Material window() { return glow(0.62f, 0.82f, 0.97f); }
+engine::Material bench() { return lit(0.45f, 0.3f, 0.18f); }
+engine::Material letterCube() { return lit(0.98f, 0.55f, 0.12f); }
+engine::Material gateFrame() { return lit(0.95f, 0.78f, 0.15f); }
+engine::Material gatePanel() { return glow(0.35f, 0.75f, 1.0f, 0.3f); }
+engine::Material diamond() { return lit(0.3f, 0.85f, 1.0f); }
+engine::Material key() { return lit(1.0f, 0.82f, 0.2f); }
+engine::Material finishLight() { return lit(0.95f, 0.95f, 0.95f); }
+engine::Material finishDark() { return lit(0.08f, 0.08f, 0.08f); }
+engine::Material multiplier(int multiplier, int highest) {
+  const float t = highest > 1 ? std::clamp(float(multiplier - 1) / float(highest - 1), 0.0f, 1.0f) : 1.0f;
+  // Green through yellow to orange-gold.
+  return lit(0.25f + 0.73f * t, 0.8f - 0.2f * t, 0.3f - 0.2f * t);
+}
+engine::Material finishWall() { return lit(1.0f, 0.78f, 0.1f); }
+engine::Material skin() { return lit(0.98f, 0.8f, 0.65f); }
+engine::Material shirt() { return lit(0.95f, 0.95f, 0.95f); }
+engine::Material trousers() { return lit(0.2f, 0.25f, 0.45f); }
+engine::Material shoe() { return lit(0.1f, 0.1f, 0.1f); }
+engine::Material wheel() { return lit(0.95f, 0.92f, 0.8f); }
+engine::Material deck(int model) { return lit(pick(kDecks, model)); }
+engine::Material deckStripe(int model) { return lit(pick(kStripes, model)); }
+engine::Material bag(int model) { return lit(pick(kBags, model)); }
+engine::Material bagTrim(int model) { return lit(pick(kBagTrims, model)); }
+
+}  // namespace game::content::materials

@@ -1,0 +1,43 @@
+#pragma once
+// The colours of the school: one material per kind of surface, so that every
+// copy of a kind shares its material and the renderer can draw them together.
+#include "engine/render/mesh_renderer.h"
+
+namespace game::content {
+
+namespace materials {
+engine::Material floor();
+engine::Material floorLine();
+engine::Material ceiling();
+engine::Material lamp();
+engine::Material wall();
+engine::Material skirting();
+engine::Material locker(int variant);  // a few blues and reds, by variant
+engine::Material metal();
+engine::Material door();
+engine::Material doorFrame();
+engine::Material noticeBoard();
+engine::Material paper(int variant);
+engine::Material window();
+engine::Material bench();
+engine::Material letterCube();
+engine::Material gateFrame();
+engine::Material gatePanel();
+engine::Material diamond();
+engine::Material key();
+engine::Material finishLight();
+engine::Material finishDark();
+engine::Material multiplier(int multiplier, int highest);  // green for the lowest to gold for the highest
+engine::Material finishWall();
+engine::Material skin();
+engine::Material shirt();
+engine::Material trousers();
+engine::Material shoe();
+engine::Material wheel();
+engine::Material deck(int model);  // one per skateboard model
+engine::Material deckStripe(int model);
+engine::Material bag(int model);  // one per bag model
+engine::Material bagTrim(int model);
+}  // namespace materials
+
+}  // namespace game::content

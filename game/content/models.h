@@ -1,0 +1,40 @@
+#pragma once
+// The rider's looks and physical parts: the stickman's body parts (the
+// ragdoll), the skateboard and bag models in the shop's order, and the
+// animator controller of his riding cycle.
+#include <memory>
+
+#include "engine/anim/animator.h"
+#include "engine/core/object.h"
+
+namespace game::content {
+
+// Skateboards and bags the shop sells: the default (position 0) and five more.
+constexpr int kShopItemCount = 6;
+
+// A skateboard model: a rigid body (no gravity) and a box collider (off until
+// the board is launched) on the model, its visible deck as its first child
+// and the wheels under the deck.
+engine::ObjectPtr makeSkateboardModel(int position);
+// A bag model, worn on the back.
+engine::ObjectPtr makeBagModel(int position);
+
+// The rider's object and the parts the rider controller is given. The rider
+// stands at the origin facing +z of his own axes.
+struct RiderBody {
+  engine::ObjectPtr root;                      // tagged "Player": rigid body and trigger capsule
+  engine::SceneObject* skateboards = nullptr;  // "Skateboard": one inactive model per position
+  engine::SceneObject* bags = nullptr;         // "Bag": one inactive model per position
+  engine::SceneObject* bodyTarget = nullptr;   // "Bodytarget", the lean target, at the local origin
+  engine::SceneObject* cube = nullptr;         // "cube": a solid box on while riding
+};
+// Body parts carry their own rigid bodies (no gravity) and colliders that are
+// off while riding; the rider's capsule is a trigger, his body has no gravity.
+RiderBody makeRiderBody();
+
+// States picked by the bools "Win", "Finish", "SkyBoard" and "Move" (in that
+// order), and an idle stance. Both riding cycles fire the event "Anim1" once
+// per cycle.
+std::shared_ptr<const engine::AnimatorController> riderController();
+
+}  // namespace game::content

@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers for building object hierarchies out of shared shapes.
+#include <string>
+
+#include "engine/core/object.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace game::content::parts {
+
+// Shapes are made once per size and shared by every object that shows them,
+// so the renderer draws them together.
+engine::MeshPtr box(const engine::Vec3& size);
+engine::MeshPtr roundedBox(const engine::Vec3& size, float radius);
+engine::MeshPtr cylinder(float radius, float height);
+engine::MeshPtr capsule(float radius, float height);
+engine::MeshPtr sphere(float radius);
+engine::MeshPtr diamond(const engine::Vec3& size);
+
+// A new empty child of `parent` at a local position.
+engine::SceneObject& child(engine::SceneObject& parent, std::string name, const engine::Vec3& localPosition,
+                           std::string tag = "Untagged");
+// A child that shows a mesh.
+engine::SceneObject& visual(engine::SceneObject& parent, std::string name, engine::MeshPtr mesh,
+                            const engine::Material& material, const engine::Vec3& localPosition,
+                            const engine::Quat& localRotation = engine::identityRotation());
+// A child showing a box of `size` with a solid box collider of the same size.
+engine::SceneObject& solidBox(engine::SceneObject& parent, std::string name, const engine::Vec3& size,
+                              const engine::Material& material, const engine::Vec3& localPosition);
+// A trigger box collider of `size` on `object`, taking up `size.z` from the
+// origin toward -z (its depth) and standing on y = `baseY`.
+void depthTrigger(engine::SceneObject& object, const engine::Vec3& size, float baseY = 0.0f);
+
+}  // namespace game::content::parts

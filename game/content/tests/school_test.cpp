@@ -1,0 +1,294 @@
+#include "game/scenes/school.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/text.h"
+#include "engine/data/records.h"
+#include "engine/data/templates.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/store/store.h"
+#include "engine/ui/camera.h"
+#include "game/content/models.h"
+#include "game/content/track.h"
+#include "game/hud/ui_manager.h"
+#include "game/progress/level_data.h"
+#include "game/progress/level_generate.h"
+#include "game/rider/followers.h"
+#include "game/rider/skate_board.h"
+
+using namespace engine;
+
+namespace {
+
+const std::filesystem::path kAssets = std::filesystem::path(SKATER_SOURCE_DIR) / "assets";
+
+std::vector<std::string> errorsIn(const debug::Capture& log) {
+  std::vector<std::string> out;
+  for (const debug::Line& line : log.lines()) {
+    if (line.level == debug::Level::Error) out.push_back(line.text);
+  }
+  return out;
+}
+
+// The School scene as the game opens it, on the shipped records.
+struct School {
+  std::shared_ptr<store::KeyValueStore> prefs = store::makeMemoryStore();
+  std::shared_ptr<data::TemplateCatalogue> catalogue = std::make_shared<data::TemplateCatalogue>();
+  Runtime rt;
+
+  explicit School(int levelCount = 1) {
+    prefs->setInt("LevelCount", levelCount);
+    rt.provide<store::KeyValueStore>(prefs);
+    rt.provide(std::make_shared<data::Records>(kAssets));
+    rt.provide(catalogue);
+    Input::install(rt);
+    rt.registerScene("School", game::buildSchool);
+    rt.loadScene("School");
+  }
+  void run(int frames) {
+    for (int i = 0; i < frames; ++i) rt.frame(1.0f / 60.0f);
+  }
+  SceneObject& level() { return *game::LevelGenerate::instante->Level; }
+};
+
+TEST(SchoolScene, BuildsAndRuns120FramesWithEveryPartInPlace) {
+  debug::Capture log;
+  School school;
+  school.run(120);
+  EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
+
+  // The track builder laid the level and handed over to the HUD once.
+  ASSERT_NE(game::UIManager::instante, nullptr);
+  EXPECT_EQ(game::UIManager::instante->setUpCount(), 1);
+  ASSERT_NE(game::LevelGenerate::instante, nullptr);
+  EXPECT_NE(school.level().findChild("CAT"), nullptr);
+
+  // The rider: one board and one bag worn (position 0), the rest inactive;
+  // every board model has its deck first and a body and box of its own.
+  ASSERT_NE(game::SkateBoard::instante, nullptr);
+  game::SkateBoard& rider = *game::SkateBoard::instante;
+  EXPECT_EQ(rider.object().tag(), "Player");
+  for (SceneObject* holder : {rider.Skateboard.get(), rider.Bag.get()}) {
+    ASSERT_NE(holder, nullptr);
+    ASSERT_GE(holder->childCount(), 6u);
+    for (std::size_t i = 0; i < holder->childCount(); ++i) {
+      EXPECT_EQ(holder->child(static_cast<long long>(i)).activeSelf(), i == 0) << holder->name() << " " << i;
+    }
+  }
+  for (const auto& model : rider.Skateboard->children()) {
+    EXPECT_NE(model->getComponent<RigidBody>(), nullptr);
+    EXPECT_NE(model->getComponent<BoxCollider>(), nullptr);
+    ASSERT_GE(model->childCount(), 1u);
+    EXPECT_NE(model->child(0).getComponent<MeshRenderer>(), nullptr);
+  }
+  EXPECT_EQ(rider.skyboardchild.get(), &rider.Skateboard->child(0).child(0));
+  ASSERT_NE(rider.FinishWall.get(), nullptr);
+  EXPECT_EQ(rider.FinishWall->name(), std::to_string(game::content::kMultiplierBlocks + 1));
+
+  // Camera with its music source and confetti, cleaner volume, sound manager.
+  Camera* camera = Camera::main(school.rt);
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(game::CameraFollow::instante, nullptr);
+  EXPECT_NE(game::CameraFollow::instante->Confetti.get(), nullptr);
+  EXPECT_EQ(&game::CameraFollow::instante->object(), &camera->object());
+  ASSERT_NE(game::DeleteObject::instante, nullptr);
+  EXPECT_LT(camera->object().forward().z, -0.9f) << "the camera looks down the corridor";
+}
+
+TEST(SchoolScene, TheRiderRidesTheWholeOfLevelOneToTheFinishLine) {
+  debug::Capture log;
+  School school;
+  school.run(2);
+  game::SkateBoard& rider = *game::SkateBoard::instante;
+  rider.GameEnd = false;  // what the round start does
+  const float finishZ = school.rt.findWithTag("FinishLine")->position().z;
+  const Vec3 camera = Camera::main(school.rt)->object().position() - rider.object().position();
+  int frames = 0;
+  while (rider.object().position().z > finishZ + 2.0f && frames < 60 * 60) {
+    school.run(1);
+    ++frames;
+  }
+  EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
+  EXPECT_FALSE(log.contains("KAYKAY")) << "nothing in the centre lane crashes the rider";
+  EXPECT_LE(rider.object().position().z, finishZ + 2.0f) << "the rider reached the finish line";
+  EXPECT_NEAR(rider.object().position().z, -frames / 60.0f * game::kRiderSpeed + 5.0f, 1.0f);
+  const Vec3 nowCamera = Camera::main(school.rt)->object().position() - rider.object().position();
+  EXPECT_NEAR(glm::length(nowCamera - camera), 0.0f, 1e-3f) << "the camera keeps its offset";
+  // The cleaner switched off the first word behind the rider.
+  EXPECT_FALSE(school.level().findChild("CAT")->child(0).activeSelf());
+}
+
+// Where the letter cubes of a built level are, word by word.
+struct BuiltLevel {
+  game::LevelData record;
+  std::vector<std::vector<Vec3>> letters;  // world positions, per word
+  std::vector<float> gates;                // world z, per gap
+  float finishZ = 0.0f;
+};
+
+BuiltLevel build(int n) {
+  School school(n);
+  school.run(1);
+  BuiltLevel out;
+  out.record = game::LevelGenerate::instante->levelData;
+  SceneObject& root = school.level();
+  for (const std::string& word : out.record.Words) {
+    SceneObject* holder = root.findChild(word);
+    out.letters.emplace_back();
+    if (!holder) continue;
+    for (const auto& cube : holder->children()) {
+      EXPECT_EQ(cube->tag(), "Box");
+      out.letters.back().push_back(cube->position());
+    }
+  }
+  for (const auto& child : root.children()) {
+    if (child->compareTag("ChangeWord")) out.gates.push_back(child->position().z);
+  }
+  out.finishZ = school.rt.findWithTag("FinishLine")->position().z;
+  return out;
+}
+
+TEST(ShippedLevels, BuildCorridorsTheRiderCanPlay) {
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    debug::Capture log;
+    BuiltLevel level = build(n);
+    EXPECT_EQ(errorsIn(log), std::vector<std::string>{}) << "every template name resolves";
+    for (const auto& group : level.record.diamond) EXPECT_NE(group, nullptr);
+    for (const auto& segment : level.record.Wall) EXPECT_NE(segment, nullptr);
+
+    const std::size_t words = level.record.Words.size();
+    ASSERT_GE(words, 3u);
+    ASSERT_LE(words, 5u);
+    ASSERT_EQ(level.gates.size(), words - 1);
+    const Vec3* previous = nullptr;
+    for (std::size_t w = 0; w < words; ++w) {
+      const auto& cubes = level.letters[w];
+      ASSERT_EQ(cubes.size(), splitCharacters(level.record.Words[w]).size());
+      for (const Vec3& p : cubes) {
+        EXPECT_GE(p.x, game::content::kReachMinX);
+        EXPECT_LE(p.x, game::content::kReachMaxX);
+        EXPECT_GT(p.z, level.finishZ);
+        if (previous) {
+          // At the rider's speed a cube comes at most every 0.7 s, and never
+          // asks for more than 3.5 units of steering.
+          EXPECT_GE(previous->z - p.z, 0.7f * game::kRiderSpeed);
+          EXPECT_LE(std::abs(previous->x - p.x), 3.5f);
+        }
+        previous = &p;
+      }
+      if (w + 1 < words) {
+        // The gate between two words stands after the last letter of the
+        // first and before the first letter of the next.
+        EXPECT_LT(level.gates[w], cubes.back().z - 1.0f);
+        EXPECT_GT(level.gates[w], level.letters[w + 1].front().z + 1.0f);
+      }
+    }
+  }
+}
+
+TEST(Content, LetterShapesAreNamedByTheirLetterWrittenTwice) {
+  auto meshes = game::content::makeLetterMeshes();
+  std::vector<std::string> names;
+  for (auto& mesh : meshes) names.push_back(mesh->name);
+  for (const char* expected : {"AA", "ZZ", "ÇÇ", "ĞĞ", "İİ", "ÖÖ", "ŞŞ", "ÜÜ"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
+  }
+  // Every letter the shipped records spell has its shape.
+  const data::Records records(kAssets);
+  data::TemplateCatalogue catalogue;
+  game::content::registerTemplates(catalogue);
+  for (int n = 1; n <= 3; ++n) {
+    auto loaded = game::loadLevelData(records, catalogue, game::levelRecordPath(n));
+    ASSERT_TRUE(loaded) << loaded.error;
+    for (const std::string& word : loaded.value->Words) {
+      for (const std::string& letter : splitCharacters(word)) {
+        EXPECT_NE(std::find(names.begin(), names.end(), letter + letter), names.end()) << letter;
+      }
+    }
+  }
+}
+
+TEST(Content, TemplatesCarryTheirDepthsTagsAndTriggers) {
+  data::TemplateCatalogue catalogue;
+  game::content::registerTemplates(catalogue);
+  for (const auto& kind : game::content::kWallKinds) {
+    ObjectPtr t = catalogue.find(kind.name);
+    ASSERT_NE(t, nullptr) << kind.name;
+    EXPECT_FLOAT_EQ(game::LevelGenerate::depthOf(*t), kind.depth);
+    EXPECT_TRUE(t->getComponent<BoxCollider>()->isTrigger());
+  }
+  for (const auto& kind : game::content::kDiamondKinds) {
+    ObjectPtr t = catalogue.find(kind.name);
+    ASSERT_NE(t, nullptr) << kind.name;
+    EXPECT_FLOAT_EQ(game::LevelGenerate::depthOf(*t), kind.depth);
+    int diamonds = 0;
+    for (const auto& child : t->children()) {
+      if (!child->compareTag("Diamond") && !child->compareTag("Key")) continue;
+      diamonds += child->compareTag("Diamond");
+      auto* collider = child->getComponent<Collider>();
+      ASSERT_NE(collider, nullptr);
+      EXPECT_TRUE(collider->isTrigger());
+      EXPECT_GE(child->position().x, game::content::kReachMinX);
+      EXPECT_LE(child->position().x, game::content::kReachMaxX);
+      EXPECT_LE(child->position().z, 0.0f);
+      EXPECT_GE(child->position().z, -kind.depth);
+    }
+    EXPECT_GT(diamonds, 0);
+  }
+  // A second registration keeps the first templates, without a warning.
+  ObjectPtr first = catalogue.find("Wall6");
+  debug::Capture log;
+  game::content::registerTemplates(catalogue);
+  EXPECT_EQ(catalogue.find("Wall6"), first);
+  EXPECT_TRUE(log.lines().empty());
+
+  ObjectPtr cube = game::content::makeLetterCubeTemplate();
+  EXPECT_EQ(cube->tag(), "Box");
+  EXPECT_TRUE(cube->getComponent<BoxCollider>()->isTrigger());
+  EXPECT_NE(cube->getComponent<MeshRenderer>(), nullptr);
+  ObjectPtr gate = game::content::makeWordGate();
+  EXPECT_EQ(gate->tag(), "ChangeWord");
+  EXPECT_TRUE(gate->getComponent<BoxCollider>()->isTrigger());
+  EXPECT_FLOAT_EQ(game::LevelGenerate::depthOf(*gate), 1.0f);
+}
+
+TEST(Content, TheMultiplierRowRunsFromTheLowestBlockToTheFinishWall) {
+  game::content::FinishArea finish = game::content::makeFinishArea();
+  EXPECT_EQ(finish.finishLine->tag(), "FinishLine");
+  EXPECT_TRUE(finish.finishLine->getComponent<BoxCollider>()->isTrigger());
+  float lastZ = 1e9f;
+  int expected = 1;
+  for (const auto& child : finish.row->children()) {
+    const int multiplier = std::stoi(child->name());
+    EXPECT_EQ(multiplier, expected++);
+    EXPECT_LT(child->position().z, lastZ) << "beyond the line, further for each higher multiplier";
+    lastZ = child->position().z;
+    if (child->compareTag("ScoreX")) {
+      auto* block = child->getComponent<BoxCollider>();
+      ASSERT_NE(block, nullptr);
+      EXPECT_FALSE(block->isTrigger());
+      // Its top is level with the floor, beneath the rolling rider.
+      EXPECT_NEAR(child->position().y + block->size().y * 0.5f, 0.01f, 1e-4f);
+      // The builder moves the row 13.8 to the side; the blocks sit back on the track.
+      EXPECT_NEAR(child->position().x, 0.0f, 1e-4f);
+    } else {
+      EXPECT_EQ(child->tag(), "Finish");
+      EXPECT_EQ(child.get(), finish.row->children().back().get());
+    }
+  }
+  EXPECT_EQ(expected, game::content::kMultiplierBlocks + 2);
+  // A full energy bar (33) rolls 35.36 units: past the last block, into the wall.
+  const float wallFront = finish.finishWall->position().z + 0.5f;
+  EXPECT_GT(35.36f, -wallFront + 0.4f);
+}
+
+}  // namespace

@@ -1,0 +1,298 @@
+#include "game/content/track.h"
+
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/content/materials.h"
+#include "game/content/parts.h"
+#include "game/rider/followers.h"
+
+namespace game::content {
+
+using engine::Quat;
+using engine::SceneObject;
+using engine::Vec3;
+namespace m = materials;
+
+namespace {
+
+constexpr float kWallCentreX = kWallInnerX + kWallThickness * 0.5f;
+constexpr float kCorridorWidth = 2.0f * kWallInnerX;
+
+Quat aboutX(float degrees) { return glm::angleAxis(glm::radians(degrees), Vec3(1.0f, 0.0f, 0.0f)); }
+
+// What every wall segment has: the solid side walls, skirting, floor joints
+// and a ceiling lamp.
+void wallShell(SceneObject& segment, float depth) {
+  for (float side : {-1.0f, 1.0f}) {
+    const char* suffix = side < 0 ? "L" : "R";
+    parts::solidBox(segment, std::string("Wall") + suffix, {kWallThickness, kCeilingHeight, depth}, m::wall(),
+                    {side * kWallCentreX, kCeilingHeight * 0.5f, -depth * 0.5f});
+    parts::visual(segment, std::string("Skirting") + suffix, parts::box({0.04f, 0.25f, depth}), m::skirting(),
+                  {side * (kWallInnerX - 0.02f), 0.125f, -depth * 0.5f});
+  }
+  for (float z = 1.0f; z < depth; z += 2.0f) {
+    parts::visual(segment, "FloorJoint", parts::box({kCorridorWidth, 0.01f, 0.06f}), m::floorLine(),
+                  {0.0f, 0.005f, -z});
+  }
+  parts::visual(segment, "Lamp", parts::box({1.4f, 0.06f, 0.5f}), m::lamp(),
+                {0.0f, kCeilingHeight - 0.03f, -depth * 0.5f});
+}
+
+void doors(SceneObject& segment, float z) {
+  for (float side : {-1.0f, 1.0f}) {
+    parts::visual(segment, "DoorFrame", parts::box({0.1f, 2.6f, 1.6f}), m::doorFrame(),
+                  {side * (kWallInnerX - 0.05f), 1.3f, z});
+    parts::visual(segment, "Door", parts::box({0.12f, 2.4f, 1.3f}), m::door(), {side * (kWallInnerX - 0.07f), 1.2f, z});
+    parts::visual(segment, "DoorWindow", parts::box({0.13f, 0.5f, 0.4f}), m::window(),
+                  {side * (kWallInnerX - 0.075f), 1.8f, z});
+    parts::visual(segment, "Handle", parts::sphere(0.06f), m::metal(), {side * (kWallInnerX - 0.15f), 1.1f, z + 0.45f});
+  }
+}
+
+void lockers(SceneObject& segment, float firstZ, int count) {
+  constexpr float kDepth = 0.45f;
+  for (float side : {-1.0f, 1.0f}) {
+    for (int i = 0; i < count; ++i) {
+      const float z = firstZ - static_cast<float>(i);
+      const int variant = (side < 0 && i == count / 2) ? 2 : (i % 2 == 0 ? 0 : (side < 0 ? 1 : 3));
+      parts::visual(segment, "Locker", parts::box({kDepth, 2.0f, 0.96f}), m::locker(variant),
+                    {side * (kWallInnerX - kDepth * 0.5f), 1.0f, z});
+      parts::visual(segment, "LockerHandle", parts::box({0.04f, 0.18f, 0.04f}), m::metal(),
+                    {side * (kWallInnerX - kDepth - 0.02f), 1.05f, z + 0.3f});
+    }
+  }
+}
+
+void noticeBoardAndWindow(SceneObject& segment) {
+  for (float side : {-1.0f, 1.0f}) {
+    parts::visual(segment, "NoticeBoard", parts::box({0.06f, 1.2f, 3.0f}), m::noticeBoard(),
+                  {side * (kWallInnerX - 0.03f), 1.7f, -4.0f});
+    for (int i = 0; i < 4; ++i) {
+      const float dz = -1.0f + 0.7f * static_cast<float>(i);
+      const float dy = (i % 2 == 0) ? 0.2f : -0.15f;
+      parts::visual(segment, "Paper", parts::box({0.07f, 0.36f, 0.28f}), m::paper(i + (side < 0 ? 0 : 1)),
+                    {side * (kWallInnerX - 0.04f), 1.7f + dy, -4.0f + dz});
+    }
+    parts::visual(segment, "Window", parts::box({0.05f, 1.6f, 3.2f}), m::window(),
+                  {side * (kWallInnerX - 0.02f), 2.3f, -9.5f});
+    parts::visual(segment, "WindowBar", parts::box({0.07f, 1.6f, 0.08f}), m::doorFrame(),
+                  {side * (kWallInnerX - 0.03f), 2.3f, -9.5f});
+    parts::visual(segment, "Bench", parts::box({0.45f, 0.45f, 2.6f}), m::bench(),
+                  {side * (kWallInnerX - 0.3f), 0.225f, -9.5f});
+  }
+}
+
+SceneObject& addDiamond(SceneObject& group, const Vec3& at) {
+  SceneObject& d = parts::visual(group, "Diamond", parts::diamond({0.45f, 0.7f, 0.45f}), m::diamond(), at);
+  d.setTag("Diamond");
+  auto& collider = d.addComponent<engine::SphereCollider>();
+  collider.setRadius(0.4f);
+  collider.setTrigger(true);
+  d.addComponent<WheelRotate>().RotateSpeed = 3.0f;
+  return d;
+}
+
+SceneObject& addKey(SceneObject& group, const Vec3& at) {
+  SceneObject& key = parts::child(group, "Key", at, "Key");
+  parts::visual(key, "Ring", parts::cylinder(0.18f, 0.06f), m::key(), {0.0f, 0.2f, 0.0f}, aboutX(90.0f));
+  parts::visual(key, "Shaft", parts::box({0.08f, 0.45f, 0.06f}), m::key(), {0.0f, -0.15f, 0.0f});
+  parts::visual(key, "Tooth", parts::box({0.16f, 0.06f, 0.06f}), m::key(), {0.08f, -0.32f, 0.0f});
+  auto& collider = key.addComponent<engine::SphereCollider>();
+  collider.setRadius(0.5f);
+  collider.setTrigger(true);
+  key.addComponent<WheelRotate>().RotateSpeed = 2.0f;
+  return key;
+}
+
+}  // namespace
+
+engine::ObjectPtr makeLetterCubeTemplate() {
+  engine::ObjectPtr cube = engine::SceneObject::create("Letter", "Box");
+  auto& collider = cube->addComponent<engine::BoxCollider>();
+  collider.setSize(Vec3(1.0f));
+  collider.setTrigger(true);
+  auto& renderer = cube->addComponent<engine::MeshRenderer>(engine::makeLetterCube("", 1.0f).mesh, m::letterCube());
+  renderer.letterColour = {1.0f, 1.0f, 1.0f, 1.0f};
+  return cube;
+}
+
+const std::vector<std::string>& letterAlphabet() {
+  static const std::vector<std::string> letters = [] {
+    std::vector<std::string> out;
+    for (char c = 'A'; c <= 'Z'; ++c) out.emplace_back(1, c);
+    for (const char* turkish : {"Ç", "Ğ", "İ", "Ö", "Ş", "Ü"}) out.emplace_back(turkish);
+    return out;
+  }();
+  return letters;
+}
+
+std::vector<std::shared_ptr<const engine::Mesh>> makeLetterMeshes() {
+  std::vector<std::shared_ptr<const engine::Mesh>> meshes;
+  for (const std::string& letter : letterAlphabet()) {
+    engine::LetterCube shape = engine::makeLetterCube(letter, 1.0f);
+    auto mesh = std::make_shared<engine::Mesh>(*shape.mesh);
+    mesh->name = letter + letter;
+    meshes.push_back(std::move(mesh));
+  }
+  return meshes;
+}
+
+engine::ObjectPtr makeWordGate() {
+  engine::ObjectPtr gate = engine::SceneObject::create("BigDoor", "ChangeWord");
+  auto& collider = gate->addComponent<engine::BoxCollider>();
+  collider.setSize({kCorridorWidth, kCeilingHeight, 1.0f});
+  collider.setCenter({0.0f, kCeilingHeight * 0.5f, 0.0f});
+  collider.setTrigger(true);
+  for (float side : {-1.0f, 1.0f}) {
+    parts::visual(*gate, "Post", parts::box({0.35f, 3.4f, 0.35f}), m::gateFrame(), {side * 3.6f, 1.7f, 0.0f});
+  }
+  parts::visual(*gate, "Lintel", parts::box({7.55f, 0.4f, 0.4f}), m::gateFrame(), {0.0f, 3.6f, 0.0f});
+  parts::visual(*gate, "Panel", parts::box({6.85f, 3.4f, 0.04f}), m::gatePanel(), {0.0f, 1.7f, 0.0f});
+  return gate;
+}
+
+engine::ObjectPtr makeDiamondGroup(const std::string& name) {
+  float depth = 0.0f;
+  for (const DiamondKind& kind : kDiamondKinds) {
+    if (name == kind.name) depth = kind.depth;
+  }
+  if (depth <= 0.0f) {
+    engine::debug::error("makeDiamondGroup: no diamond group is called \"" + name + "\"");
+    return nullptr;
+  }
+  engine::ObjectPtr group = engine::SceneObject::create(name);
+  parts::depthTrigger(*group, {5.6f, 2.0f, depth}, -1.0f);
+  if (name == "Diamonds1") {
+    for (int i = 0; i < 5; ++i) addDiamond(*group, {0.0f, 0.0f, -1.0f - 2.0f * static_cast<float>(i)});
+  } else if (name == "Diamonds2") {
+    const float xs[] = {-1.5f, -0.5f, 0.5f, 1.5f, 0.5f, -0.5f};
+    for (int i = 0; i < 6; ++i) addDiamond(*group, {xs[i], 0.0f, -1.0f - 2.0f * static_cast<float>(i)});
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      const float z = -1.0f - 2.5f * static_cast<float>(i);
+      addDiamond(*group, {-1.8f, 0.0f, z});
+      addDiamond(*group, {1.6f, 0.0f, z});
+    }
+    addKey(*group, {0.0f, 0.2f, -12.0f});
+  }
+  return group;
+}
+
+engine::ObjectPtr makeWallSegment(const std::string& name) {
+  float depth = 0.0f;
+  for (const WallKind& kind : kWallKinds) {
+    if (name == kind.name) depth = kind.depth;
+  }
+  if (depth <= 0.0f) {
+    engine::debug::error("makeWallSegment: no wall segment is called \"" + name + "\"");
+    return nullptr;
+  }
+  engine::ObjectPtr segment = engine::SceneObject::create(name);
+  parts::depthTrigger(*segment, {kCorridorWidth, kCeilingHeight, depth});
+  wallShell(*segment, depth);
+  if (name == "Wall6") {
+    doors(*segment, -3.0f);
+  } else if (name == "Wall10") {
+    lockers(*segment, -1.0f, 9);
+  } else {
+    noticeBoardAndWindow(*segment);
+  }
+  return segment;
+}
+
+void registerTemplates(engine::data::TemplateCatalogue& catalogue) {
+  // Every load of the scene calls this; templates already there stay.
+  for (const WallKind& kind : kWallKinds) {
+    if (!catalogue.contains(kind.name)) catalogue.add(kind.name, makeWallSegment(kind.name));
+  }
+  for (const DiamondKind& kind : kDiamondKinds) {
+    if (!catalogue.contains(kind.name)) catalogue.add(kind.name, makeDiamondGroup(kind.name));
+  }
+}
+
+engine::ObjectPtr makeCorridorShell(float length) {
+  constexpr float kStart = 60.0f;  // the start area behind z = 0
+  engine::ObjectPtr shell = engine::SceneObject::create("Corridor");
+  const float centreZ = (kStart - length) * 0.5f;
+  const float width = kCorridorWidth + 2.0f * kWallThickness;
+  parts::solidBox(*shell, "Floor", {width, 0.2f, length + kStart}, m::floor(), {0.0f, -0.1f, centreZ});
+  parts::solidBox(*shell, "Ceiling", {width, 0.2f, length + kStart}, m::ceiling(),
+                  {0.0f, kCeilingHeight + 0.1f, centreZ});
+  SceneObject& start = parts::child(*shell, "StartArea", {0.0f, 0.0f, kStart});
+  wallShell(start, kStart);
+  lockers(start, -kStart + 12.0f, 8);
+  parts::solidBox(start, "BackWall", {width, kCeilingHeight, kWallThickness}, m::wall(),
+                  {0.0f, kCeilingHeight * 0.5f, 0.0f});
+  return shell;
+}
+
+FinishArea makeFinishArea() {
+  FinishArea out;
+  out.area = engine::SceneObject::create("ScoreXpos");
+  // The builder puts the area at y 0.45; its children stand on the floor.
+  constexpr float kFloor = -0.45f;
+
+  SceneObject& line = parts::child(*out.area, "FinishLine", {0.0f, kFloor, 0.0f}, "FinishLine");
+  auto& lineTrigger = line.addComponent<engine::BoxCollider>();
+  lineTrigger.setSize({kCorridorWidth, 3.0f, 0.6f});
+  lineTrigger.setCenter({0.0f, 1.5f, 0.0f});
+  lineTrigger.setTrigger(true);
+  for (int i = 0; i < 16; ++i) {
+    for (int row = 0; row < 2; ++row) {
+      const bool light = (i + row) % 2 == 0;
+      parts::visual(line, "Check", parts::box({0.5f, 0.012f, 0.3f}), light ? m::finishLight() : m::finishDark(),
+                    {-3.75f + 0.5f * static_cast<float>(i), 0.006f, row == 0 ? 0.15f : -0.15f});
+    }
+  }
+  for (float side : {-1.0f, 1.0f}) {
+    parts::visual(line, "ArchPost", parts::box({0.3f, 3.6f, 0.3f}), m::finishLight(), {side * 3.7f, 1.8f, 0.0f});
+  }
+  parts::visual(line, "Banner", parts::box({7.7f, 0.6f, 0.15f}), m::finishDark(), {0.0f, 3.5f, 0.0f});
+  out.finishLine = &line;
+
+  const float rowEnd = kRowStartBehindLine - kMultiplierDepth * static_cast<float>(kMultiplierBlocks);
+  constexpr float kWallDepth = 1.0f;
+  const float closingZ = rowEnd - kWallDepth - 3.8f;
+
+  // The last wall piece spans 6.5 along +z from its origin; the builder
+  // scales it in z to reach back to the end of the wall run and to 0.82 in x,
+  // which the side offsets make up for.
+  SceneObject& lastWall = parts::child(*out.area, "LastWall", {0.0f, kFloor, closingZ});
+  for (float side : {-1.0f, 1.0f}) {
+    parts::solidBox(lastWall, side < 0 ? "LastWallL" : "LastWallR", {kWallThickness, kCeilingHeight, 6.5f}, m::wall(),
+                    {side * kWallCentreX / 0.82f, kCeilingHeight * 0.5f, 3.25f});
+  }
+  out.lastWall = &lastWall;
+  parts::solidBox(*out.area, "EndWall", {kCorridorWidth, kCeilingHeight, kWallThickness}, m::wall(),
+                  {0.0f, kFloor + kCeilingHeight * 0.5f, closingZ});
+
+  out.row = engine::SceneObject::create("ScoreX");
+  out.row->setPosition({13.8f, 0.0f, 0.0f});
+  constexpr float kBack = -13.8f;
+  for (int i = 1; i <= kMultiplierBlocks; ++i) {
+    const float z = kRowStartBehindLine - kMultiplierDepth * (static_cast<float>(i) - 0.5f);
+    SceneObject& block =
+        parts::visual(*out.row, std::to_string(i), parts::box({kCorridorWidth - 0.4f, 0.2f, kMultiplierDepth - 0.04f}),
+                      m::multiplier(i, kMultiplierBlocks + 1), {kBack, -0.09f, z});
+    block.setTag("ScoreX");
+    block.addComponent<engine::BoxCollider>().setSize({kCorridorWidth - 0.4f, 0.2f, kMultiplierDepth});
+    auto* renderer = block.getComponent<engine::MeshRenderer>();
+    renderer->letter = std::to_string(i);
+    renderer->letterColour = {1.0f, 1.0f, 1.0f, 1.0f};
+  }
+  SceneObject& wall = parts::child(*out.row, std::to_string(kMultiplierBlocks + 1),
+                                   {kBack, 0.0f, rowEnd - kWallDepth * 0.5f}, "Finish");
+  auto& wallTrigger = wall.addComponent<engine::BoxCollider>();
+  wallTrigger.setSize({kCorridorWidth, kCeilingHeight, kWallDepth});
+  wallTrigger.setCenter({0.0f, kCeilingHeight * 0.5f, 0.0f});
+  wallTrigger.setTrigger(true);
+  parts::visual(wall, "Face", parts::box({kCorridorWidth - 0.2f, kCeilingHeight, kWallDepth}),
+                m::multiplier(kMultiplierBlocks + 1, kMultiplierBlocks + 1), {0.0f, kCeilingHeight * 0.5f, 0.0f});
+  out.finishWall = &wall;
+  return out;
+}
+
+}  // namespace game::content

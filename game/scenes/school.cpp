@@ -1,0 +1,237 @@
+#include "game/scenes/school.h"
+
+#include "engine/anim/animator.h"
+#include "engine/anim/particle_effect.h"
+#include "engine/audio/source.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/data/templates.h"
+#include "engine/input/joystick.h"
+#include "engine/physics/physics.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/widgets.h"
+#include "game/audio/audio.h"
+#include "game/audio/sounds.h"
+#include "game/content/models.h"
+#include "game/content/track.h"
+#include "game/hud/ui_manager.h"
+#include "game/progress/level_generate.h"
+#include "game/progress/player_prefs_data.h"
+#include "game/rider/followers.h"
+#include "game/rider/skate_board.h"
+
+namespace game {
+
+using engine::SceneObject;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+// Where the rider starts; the first word's letters begin 15 units ahead of z = 0.
+const Vec3 kRiderStart{0.0f, 0.0f, 5.0f};
+// The camera sits behind and above the rider, looking down the corridor.
+const Vec3 kCameraOffset{0.0f, 3.3f, 5.5f};
+// The cleaner volume trails behind the camera: what leaves its far end is out of sight.
+const Vec3 kCleanerOffset{0.0f, 2.0f, 25.0f};
+const Vec3 kCleanerSize{9.0f, 5.0f, 30.0f};
+
+SceneObject& uiObject(engine::Scene& scene, const std::string& name, SceneObject& parent, Vec2 anchor, Vec2 size,
+                      Vec2 position) {
+  SceneObject& object = scene.createObject(name, "Untagged", &parent);
+  object.addComponent<engine::RectTransform>().set(anchor, Vec2(0.5f), size, position);
+  return object;
+}
+
+engine::UiImage& image(SceneObject& object, const std::string& sprite, engine::Vec4 colour) {
+  auto& img = object.addComponent<engine::UiImage>(engine::Sprite(sprite));
+  img.colour = colour;
+  return img;
+}
+
+engine::Button& button(SceneObject& object, engine::Behaviour& target, const std::string& operation) {
+  auto& b = object.addComponent<engine::Button>();
+  b.bind(target, operation);
+  return b;
+}
+
+struct Hud {
+  UIManager* manager = nullptr;
+  engine::Slider* energy = nullptr;
+  SceneObject* canvas = nullptr;
+};
+
+Hud buildHud(engine::Scene& scene) {
+  Hud hud;
+  SceneObject& canvasObject = scene.createObject("Canvas");
+  canvasObject.addComponent<engine::Canvas>(Vec2(540.0f, 960.0f));
+  hud.canvas = &canvasObject;
+
+  SceneObject& managerObject = scene.createObject("UIManager");
+  hud.manager = &managerObject.addComponent<UIManager>();
+
+  SceneObject& start = uiObject(scene, "StartPanel", canvasObject, {0.5f, 0.5f}, {540.0f, 960.0f}, {0.0f, 0.0f});
+  image(start, "panel", {0.0f, 0.0f, 0.0f, 0.25f});
+  SceneObject& hint = uiObject(scene, "Hint", start, {0.5f, 0.3f}, {460.0f, 80.0f}, {0.0f, 0.0f});
+  auto& text = hint.addComponent<engine::Text>("Dokun ve kaydır");
+  text.fontSize = 40.0f;
+  text.bold = true;
+  text.colour = {1.0f, 1.0f, 1.0f, 1.0f};
+  hud.manager->StartPanel = &start;
+
+  // The energy bar: the slider letters fill and the finish roll drains.
+  SceneObject& bar = uiObject(scene, "EnergyBar", canvasObject, {0.5f, 1.0f}, {360.0f, 26.0f}, {0.0f, -150.0f});
+  image(bar, "bar", {0.2f, 0.2f, 0.25f, 0.6f});
+  SceneObject& fill = uiObject(scene, "Fill", bar, {0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f});
+  image(fill, "bar", {0.3f, 0.9f, 0.4f, 1.0f});
+  auto& fillRect = *fill.getComponent<engine::RectTransform>();
+  fillRect.setAnchors({0.0f, 0.0f}, {0.0f, 1.0f});
+  fillRect.setSizeDelta({0.0f, 0.0f});
+  hud.energy = &bar.addComponent<engine::Slider>();
+  hud.energy->setMaxValue(33.0f);
+  hud.energy->setFillRect(&fillRect);
+
+  scene.createObject("Joystick", "Untagged", &canvasObject).addComponent<engine::Joystick>();
+  return hud;
+}
+
+void buildSoundManager(engine::Scene& scene, const Hud& hud) {
+  SceneObject& object = scene.createObject("Audio");
+  object.addComponent<engine::AudioSource>();
+  Audio& audio = object.addComponent<Audio>();
+  audio.Sounds = makeSlotClips();
+  audio.MenuMusic = makeMenuMusic();
+  audio.SoundOnImg = engine::Sprite("sound_on");
+  audio.SoundOffImg = engine::Sprite("sound_off");
+  audio.MusicOn = engine::Sprite("music_on");
+  audio.MusicOff = engine::Sprite("music_off");
+  audio.VibrateOn = engine::Sprite("vibration_on");
+  audio.VibrateOff = engine::Sprite("vibration_off");
+
+  SceneObject& canvas = *hud.canvas;
+  SceneObject& settings = uiObject(scene, "Settings", canvas, {1.0f, 1.0f}, {72.0f, 72.0f}, {-56.0f, -56.0f});
+  image(settings, "circle", {1.0f, 1.0f, 1.0f, 0.9f});
+  button(settings, audio, "soundPanelActive");
+
+  SceneObject& panel = uiObject(scene, "SoundPanel", canvas, {1.0f, 1.0f}, {96.0f, 260.0f}, {-56.0f, -230.0f});
+  image(panel, "panel", {1.0f, 1.0f, 1.0f, 0.85f});
+  struct Switch {
+    const char* name;
+    const char* operation;
+    engine::Ref<engine::Button>* field;
+  };
+  const Switch switches[] = {{"Sound", "SoundOff", &audio.Sound},
+                             {"Music", "MusicOffFunc", &audio.Musicc},
+                             {"Vibrate", "VibrateClose", &audio.Vibrate}};
+  float y = 80.0f;
+  for (const Switch& s : switches) {
+    SceneObject& b = uiObject(scene, s.name, panel, {0.5f, 0.5f}, {64.0f, 64.0f}, {0.0f, y});
+    image(b, "", {0.2f, 0.25f, 0.35f, 1.0f});
+    *s.field = &button(b, audio, s.operation);
+    y -= 80.0f;
+  }
+  panel.setActive(false);
+  audio.SoundPanel = &panel;
+}
+
+SceneObject& buildRider(engine::Scene& scene, const Hud& hud) {
+  content::RiderBody body = content::makeRiderBody();
+  SceneObject& rider = scene.add(body.root);
+  rider.setPosition(kRiderStart);
+  // The track runs toward -z: the rider faces it.
+  rider.setEulerAngles({0.0f, 180.0f, 0.0f});
+  auto& animator = rider.addComponent<engine::Animator>(content::riderController());
+  animator.applyRootMotion = false;
+
+  SkateBoard& skater = rider.addComponent<SkateBoard>();
+  skater.Speed = kRiderSpeed;
+  skater.Skateboard = body.skateboards;
+  skater.Bag = body.bags;
+  skater.EnergyBar = hud.energy;
+  skater.LastXPos = kRiderStart.x;
+  skater.Bodytarget = body.bodyTarget;
+  skater.cube = body.cube;
+  return rider;
+}
+
+void buildCamera(engine::Scene& scene) {
+  SceneObject& camera = scene.createObject("Main Camera", "MainCamera");
+  camera.setPosition(kRiderStart + kCameraOffset);
+  camera.setEulerAngles({16.0f, 180.0f, 0.0f});
+  auto& lens = camera.addComponent<engine::Camera>();
+  lens.fieldOfView = 62.0f;
+  lens.farClip = 400.0f;
+  camera.addComponent<engine::AudioSource>().setLoop(true);
+  camera.addComponent<CameraFollow>();
+
+  // The confetti bursts a few units in front of the camera (its first child).
+  SceneObject& confetti = scene.createObject("Confetti", "Untagged", &camera);
+  confetti.setLocalPosition({0.0f, -0.5f, 5.0f});
+  auto& effect = confetti.addComponent<engine::ParticleEffect>();
+  effect.count = 160;
+  effect.lifetime = 2.5f;
+  effect.lifetimeVariation = 0.4f;
+  effect.speed = 7.0f;
+  effect.speedVariation = 0.5f;
+  effect.spreadDegrees = 40.0f;
+  effect.gravity = 6.0f;
+  effect.size = 0.08f;
+  effect.colours = {{1.0f, 0.3f, 0.3f, 1.0f},
+                    {1.0f, 0.85f, 0.2f, 1.0f},
+                    {0.3f, 0.8f, 1.0f, 1.0f},
+                    {0.4f, 1.0f, 0.5f, 1.0f},
+                    {0.9f, 0.4f, 1.0f, 1.0f}};
+}
+
+void buildCleaner(engine::Scene& scene) {
+  SceneObject& cleaner = scene.createObject("DeleteObject");
+  cleaner.setPosition(kRiderStart + kCleanerOffset);
+  auto& volume = cleaner.addComponent<engine::BoxCollider>();
+  volume.setSize(kCleanerSize);
+  volume.setTrigger(true);
+  auto& body = cleaner.addComponent<engine::RigidBody>();
+  body.setKinematic(true);
+  body.setUseGravity(false);
+  cleaner.addComponent<DeleteObject>();
+}
+
+void buildTrack(engine::Scene& scene) {
+  content::FinishArea finish = content::makeFinishArea();
+  SceneObject& area = scene.add(finish.area);
+  SceneObject& row = scene.add(finish.row);
+
+  SceneObject& object = scene.createObject("LevelGenerate");
+  LevelGenerate& builder = object.addComponent<LevelGenerate>();
+  builder.Letters = content::makeLetterMeshes();
+  builder.letter = content::makeLetterCubeTemplate();
+  builder.BigDoor = content::makeWordGate();
+  builder.ScoreXpos = &area;
+  builder.ScoreX = &row;
+  builder.LastWall = finish.lastWall;
+  builder.wordpos.x = 0.0f;
+  builder.LevelName = "Level";
+}
+
+}  // namespace
+
+void buildSchool(engine::Scene& scene) {
+  engine::Runtime& runtime = scene.runtime();
+  if (auto* catalogue = runtime.find<engine::data::TemplateCatalogue>()) {
+    content::registerTemplates(*catalogue);
+  } else {
+    engine::debug::error("School: the runtime has no template catalogue; level records cannot name their templates");
+  }
+
+  scene.createObject("PlayerPrefsData").addComponent<PlayerPrefsData>();
+  scene.add(content::makeCorridorShell());
+  Hud hud = buildHud(scene);
+  buildSoundManager(scene, hud);
+  buildTrack(scene);
+  buildRider(scene, hud);
+  buildCamera(scene);
+  buildCleaner(scene);
+}
+
+}  // namespace game
