@@ -246,9 +246,8 @@ Renderer::GpuMesh* Renderer::gpuMesh(const std::shared_ptr<const Mesh>& mesh) {
     return it->second.get();
   }
   if (!mesh->valid() || mesh->indices.empty()) {
-    if (!missingTextures_.count("mesh:" + mesh->name)) {
+    if (warned_.insert("mesh " + mesh->name).second) {
       debug::warning("Renderer: mesh \"" + mesh->name + "\" is empty or malformed; not drawn");
-      missingTextures_["mesh:" + mesh->name] = true;
     }
     return nullptr;
   }
@@ -439,7 +438,13 @@ void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
   if (!r.letter.empty() && fontTexture_[1]) {
     const std::u32string chars = decodeUtf8(r.letter);
     const Glyph* g = chars.empty() ? nullptr : boldFont_.find(chars.front());
-    if (!g || g->offsetMax.x <= g->offsetMin.x) return;
+    if (!g) {
+      if (warned_.insert("letter " + r.letter).second) {
+        debug::warning("Renderer: no glyph for the letter \"" + r.letter + "\" on " + r.object().path());
+      }
+      return;
+    }
+    if (g->offsetMax.x <= g->offsetMin.x) return;  // a space
     GpuMesh* decal = gpuMesh(decalMesh_);
     if (!decal) return;
     const Bounds& b = r.mesh->bounds;

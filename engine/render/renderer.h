@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -190,6 +191,8 @@ class Renderer {
   Vec3 cameraForward_{0, 0, 1};
   std::unordered_map<std::string, Texture> textures_;
   std::unordered_map<std::string, bool> missingTextures_;
+  // Things already warned about once.
+  std::set<std::string> warned_;
 
   std::vector<Batch> batches_;
   std::size_t batchCount_ = 0;

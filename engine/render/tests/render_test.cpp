@@ -163,6 +163,21 @@ TEST_F(RenderTest, LetterIsStampedReadableOnTheFaceTowardTheCamera) {
   EXPECT_NEAR(centre.x, (a.x + b.x) / 2, 0.15f * (b.x - a.x));
   EXPECT_NEAR(centre.y, (a.y + b.y) / 2, 0.15f * (b.y - a.y));
   EXPECT_EQ(renderer_->stats().drawCalls, 2);  // the cube, then its stamps
+
+  // A letter the atlas lacks, and a broken mesh: logged once, nothing drawn
+  // for them, the rest unharmed.
+  debug::Capture capture;
+  r->letter = "\xE4\xB8\x80";
+  auto broken = std::make_shared<Mesh>();
+  broken->name = "Broken";
+  broken->positions = {Vec3(0), Vec3(1, 0, 0)};
+  broken->indices = {0, 1, 5};
+  add("Broken", broken, kRed, Vec3(0));
+  draw(view);
+  draw(view);
+  EXPECT_EQ(renderer_->stats().drawCalls, 1);
+  EXPECT_EQ(capture.count("Renderer: mesh \"Broken\" is empty or malformed; not drawn"), 1);
+  EXPECT_EQ(capture.count("Renderer: no glyph for the letter \"\xE4\xB8\x80\" on L"), 1);
 }
 
 TEST_F(RenderTest, TexturesMapUprightAndMissingOnesAreLogged) {
