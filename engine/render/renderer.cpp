@@ -131,12 +131,9 @@ bool Renderer::init() {
   glGenBuffers(1, &instanceBuffer_);
 
   const std::string fonts = assetRoot_ + "/fonts/";
-  if (regularFont_.load(fonts + "DejaVuSans.ttf", 48.0f)) {
-    fontTexture_[0] = upload(coverageImage(regularFont_), true);
-  }
-  if (boldFont_.load(fonts + "DejaVuSans-Bold.ttf", 96.0f)) {
-    fontTexture_[1] = upload(coverageImage(boldFont_), true);
-  }
+  if (regularFont_.load(fonts + "DejaVuSans.ttf", 64.0f)) fontTexture_[0] = uploadCoverage(regularFont_);
+  // Letter cubes show their letter large: the bold atlas is baked bigger.
+  if (boldFont_.load(fonts + "DejaVuSans-Bold.ttf", 96.0f)) fontTexture_[1] = uploadCoverage(boldFont_);
   // Letter stamps: the six faces of a unit box, a hair outside it.
   decalMesh_ = makeBox(Vec3(1.006f));
   particleMesh_ = makeBox(Vec3(1.0f, 1.0f, 0.05f));
@@ -145,16 +142,19 @@ bool Renderer::init() {
   return true;
 }
 
-Image Renderer::coverageImage(const FontAtlas& font) {
-  Image image(font.width(), font.height());
-  const auto& coverage = font.pixels();
-  for (std::size_t i = 0; i < coverage.size(); ++i) {
-    image.pixels[i * 4 + 0] = 255;
-    image.pixels[i * 4 + 1] = 255;
-    image.pixels[i * 4 + 2] = 255;
-    image.pixels[i * 4 + 3] = coverage[i];
-  }
-  return image;
+unsigned Renderer::uploadCoverage(const FontAtlas& font) {
+  // One channel: a quarter of the memory of RGBA; shaders read it as alpha.
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font.width(), font.height(), 0, GL_RED, GL_UNSIGNED_BYTE, font.pixels().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  return id;
 }
 
 void Renderer::releaseGl() {

@@ -161,7 +161,7 @@ class Renderer {
   void addText(const SceneObject& object, const Text& text, Vec2 toPixels);
   void addUiQuad(const Mat4& world, const UiQuad& quad, const Vec4& colour, unsigned texture, Vec2 toPixels);
   void flushUi();
-  static Image coverageImage(const FontAtlas& font);
+  unsigned uploadCoverage(const FontAtlas& font);
 
   std::string assetRoot_;
   bool ready_ = false;
@@ -205,6 +205,7 @@ class Renderer {
 
   unsigned uiProgram_ = 0;
   int uiScreenUniform_ = -1;
+  int uiCoverageUniform_ = -1;
   unsigned uiVao_ = 0;
   unsigned uiVertexBuffer_ = 0;
   unsigned uiIndexBuffer_ = 0;

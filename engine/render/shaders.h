@@ -80,7 +80,7 @@ void main() {
 #ifdef DECAL
   vec2 g = (vUv - vGlyphBox.xy) / vGlyphBox.zw;
   if (g.x < 0.0 || g.y < 0.0 || g.x > 1.0 || g.y > 1.0) discard;
-  colour.a *= texture(uTexture, vAtlasRect.xy + g * vAtlasRect.zw).a;
+  colour.a *= texture(uTexture, vAtlasRect.xy + g * vAtlasRect.zw).r;
 #else
   if (uTextureMode == 1) colour *= texture(uTexture, vUv);
 #endif
@@ -117,9 +117,12 @@ precision highp float;
 in vec2 vUv;
 in vec4 vColour;
 uniform sampler2D uTexture;
+// 1: the texture is a glyph atlas holding coverage in its one channel.
+uniform int uCoverage;
 out vec4 fragColour;
 void main() {
-  fragColour = vColour * texture(uTexture, vUv);
+  vec4 t = texture(uTexture, vUv);
+  fragColour = uCoverage == 1 ? vec4(vColour.rgb, vColour.a * t.r) : vColour * t;
 }
 )";
 

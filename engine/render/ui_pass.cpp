@@ -62,6 +62,7 @@ bool Renderer::initUi() {
   uiProgram_ = linkProgram(shaders::kUiVertex, shaders::kUiFragment);
   if (!uiProgram_) return false;
   uiScreenUniform_ = glGetUniformLocation(uiProgram_, "uScreen");
+  uiCoverageUniform_ = glGetUniformLocation(uiProgram_, "uCoverage");
   const GLint textureUniform = glGetUniformLocation(uiProgram_, "uTexture");
   glUseProgram(uiProgram_);
   glUniform1i(textureUniform, 0);
@@ -302,6 +303,7 @@ void Renderer::flushUi() {
   glActiveTexture(GL_TEXTURE0);
   for (const UiBatch& b : uiBatches_) {
     glBindTexture(GL_TEXTURE_2D, b.texture);
+    glUniform1i(uiCoverageUniform_, b.texture == fontTexture_[0] || b.texture == fontTexture_[1] ? 1 : 0);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.quads * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(b.first * 6 * sizeof(std::uint32_t)));
     ++stats_.drawCalls;
