@@ -1,5 +1,6 @@
 // Rendering: one frame of a corridor of ~1,500 meshes (10 distinct shapes,
-// letter cubes among them) at 540 x 960 on a hidden window, swap included.
+// letter cubes among them) under a HUD, at 540 x 960 on a hidden window,
+// swap included.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,10 @@
 
 #include "engine/core/runtime.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
 #include "engine/window/window.h"
 
 using namespace engine;
@@ -68,6 +73,35 @@ void buildCorridor(Scene& scene, int count) {
   }
 }
 
+// A HUD of the usual size: a letter panel of eight boxes with letters, two
+// bars with fills, counters and icons.
+void buildHud(Scene& scene) {
+  SceneObject& canvas = scene.createObject("Canvas");
+  canvas.addComponent<Canvas>(Vec2(540, 960));
+  auto element = [&](Vec2 size, Vec2 at) -> SceneObject& {
+    SceneObject& o = scene.createObject("UI", "Untagged", &canvas);
+    rectOf(o).set(Vec2(0.5f), Vec2(0.5f), size, at);
+    return o;
+  };
+  element(Vec2(520, 110), Vec2(0, 400)).addComponent<UiImage>(Sprite("panel")).colour = Vec4(1, 1, 1, 0.8f);
+  const char* letters[] = {"K", "E", "L", "İ", "M", "E", "Ş", "Ğ"};
+  for (int i = 0; i < 8; ++i) {
+    SceneObject& box = element(Vec2(56, 64), Vec2(-210 + i * 60.0f, 400));
+    box.addComponent<UiImage>(Sprite("panel")).colour = Vec4(0.3f, 0.3f, 0.35f, 1);
+    SceneObject& letter = element(Vec2(56, 64), Vec2(-210 + i * 60.0f, 400));
+    letter.addComponent<Text>(letters[i]).fontSize = 44;
+  }
+  for (int i = 0; i < 2; ++i) {
+    element(Vec2(400, 28), Vec2(0, 320 - i * 40.0f)).addComponent<UiImage>(Sprite("bar")).colour = Vec4(0.2f);
+    auto& fill = element(Vec2(400, 28), Vec2(0, 320 - i * 40.0f)).addComponent<UiImage>(Sprite("bar"));
+    fill.fill = UiImage::Fill::Horizontal;
+    fill.setFillAmount(0.4f + 0.3f * i);
+  }
+  element(Vec2(48, 48), Vec2(-220, -420)).addComponent<UiImage>(Sprite("diamond"));
+  element(Vec2(160, 48), Vec2(-110, -420)).addComponent<Text>("12345").fontSize = 36;
+  for (int i = 0; i < 3; ++i) element(Vec2(40, 40), Vec2(140 + i * 44.0f, -420)).addComponent<UiImage>(Sprite("key"));
+}
+
 void BM_RenderCorridorFrame(benchmark::State& state) {
   Window* window = benchWindow();
   if (!window) {
@@ -82,14 +116,18 @@ void BM_RenderCorridorFrame(benchmark::State& state) {
   renderer.resize(window->drawableWidth(), window->drawableHeight());
   Runtime runtime;
   const int count = static_cast<int>(state.range(0));
-  runtime.registerScene("Corridor", [&](Scene& s) { buildCorridor(s, count); });
-  runtime.loadScene("Corridor");
-  const RenderView view =
-      perspectiveView(Vec3(0, 3.5f, 6), fromEulerDegrees(Vec3(18, 180, 0)), 60.0f, 540.0f / 960.0f, 0.3f, 300.0f);
-  window->setFrameFunction([&](float) {
-    renderer.beginFrame();
-    renderer.drawScene(*runtime.activeScene(), view);
+  UiSystem::install(runtime,
+                    Vec2(static_cast<float>(window->drawableWidth()), static_cast<float>(window->drawableHeight())));
+  runtime.registerScene("Corridor", [&](Scene& s) {
+    buildCorridor(s, count);
+    buildHud(s);
+    SceneObject& camera = s.createObject("Main Camera", "MainCamera");
+    camera.setPosition(Vec3(0, 3.5f, 6));
+    camera.setEulerAngles(Vec3(18, 180, 0));
+    camera.addComponent<Camera>().farClip = 300.0f;
   });
+  runtime.loadScene("Corridor");
+  window->setFrameFunction([&](float) { renderer.render(runtime); });
   std::vector<double> times;
   for (auto _ : state) {
     const Uint64 start = SDL_GetPerformanceCounter();
@@ -108,6 +146,7 @@ void BM_RenderCorridorFrame(benchmark::State& state) {
   state.counters["draw_calls"] = renderer.stats().drawCalls;
   state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
   state.counters["culled"] = renderer.stats().culledInstances;
+  state.counters["ui_quads"] = renderer.stats().uiQuads;
 }
 BENCHMARK(BM_RenderCorridorFrame)->Arg(1500)->UseManualTime()->Unit(benchmark::kMillisecond);
 
