@@ -139,6 +139,8 @@ bool Renderer::init() {
   particleMesh_ = makeBox(Vec3(1.0f, 1.0f, 0.05f));
   if (!initUi()) return false;
   ready_ = true;
+  for (const auto& [name, image] : pendingTextures_) addTexture(name, image);
+  pendingTextures_.clear();
   return true;
 }
 
@@ -203,12 +205,12 @@ unsigned Renderer::upload(const Image& image, bool mipmaps) {
 }
 
 void Renderer::addTexture(const std::string& name, const Image& image) {
-  if (!ready_ && !meshPrograms_[0]) {
-    debug::warning("Renderer: texture " + name + " added before init; ignored");
-    return;
-  }
   if (image.empty()) {
     debug::warning("Renderer: empty texture " + name + "; ignored");
+    return;
+  }
+  if (!ready_) {
+    pendingTextures_[name] = image;  // uploaded by init()
     return;
   }
   auto it = textures_.find(name);

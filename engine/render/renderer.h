@@ -96,7 +96,8 @@ class Renderer {
   Lighting& lighting() { return lighting_; }
   const Lighting& lighting() const { return lighting_; }
 
-  // A texture that materials name; replaces one of the same name.
+  // A texture that materials and sprites name; replaces one of the same
+  // name. Textures added before init() are uploaded by it.
   void addTexture(const std::string& name, const Image& image);
 
   // The frame as the game shows it: clear, the 3D pass of the open and the
@@ -191,6 +192,7 @@ class Renderer {
   Vec3 cameraForward_{0, 0, 1};
   std::unordered_map<std::string, Texture> textures_;
   std::unordered_map<std::string, bool> missingTextures_;
+  std::map<std::string, Image> pendingTextures_;
   // Things already warned about once.
   std::set<std::string> warned_;
 

@@ -185,7 +185,12 @@ TEST_F(RenderTest, TexturesMapUprightAndMissingOnesAreLogged) {
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) checker.set(x, y, x < 2 ? Vec4(1, 0, 1, 1) : Vec4(0, 1, 1, 1));
   }
+  // Added before init: kept until then.
+  renderer_ = std::make_unique<Renderer>(std::string(SKATER_SOURCE_DIR) + "/assets");
   renderer_->addTexture("halves", checker);
+  ASSERT_TRUE(renderer_->init());
+  renderer_->resize(kWidth, kHeight);
+  renderer_->lighting().fogEnd = 0.0f;
   SceneObject& o = add("Textured", makeBox(), Vec4(1), Vec3(0));
   o.getComponent<MeshRenderer>()->material = Material{Vec4(1), "halves", true};
   debug::Capture capture;
