@@ -16,6 +16,9 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/store/web_store.h"
+#endif
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
 #include "game/scenes/scenes.h"
@@ -35,7 +38,13 @@ fs::path assetsDir(const Options& options, const fs::path& executable) {
 fs::path progressFile(const fs::path& dataDir) { return dataDir / "progress.sqlite"; }
 
 void provideServices(engine::Runtime& runtime, const fs::path& dataDir, const fs::path& assets, bool sound) {
+#ifdef __EMSCRIPTEN__
+  // In the browser the page's localStorage is what survives a reload.
+  (void)dataDir;
+  runtime.provide<engine::store::KeyValueStore>(engine::store::openWebStore("skater.progress"));
+#else
   runtime.provide<engine::store::KeyValueStore>(engine::store::openSqliteStore(progressFile(dataDir)));
+#endif
   runtime.provide(std::make_shared<engine::data::Records>(assets));
   // Empty until the game's scenes register their templates in it.
   runtime.provide(std::make_shared<engine::data::TemplateCatalogue>());

@@ -15,7 +15,10 @@ if(SKATER_TESTS)
   endif()
 endif()
 
-if(NOT SKATER_CORE_ONLY)
+if(NOT SKATER_CORE_ONLY AND EMSCRIPTEN)
+  # The browser build compiles its libraries from Debian's sources.
+  include(${CMAKE_CURRENT_LIST_DIR}/web/WebDependencies.cmake)
+elseif(NOT SKATER_CORE_ONLY)
   find_package(nlohmann_json 3.11 CONFIG REQUIRED)
   find_package(SQLite3 REQUIRED)
   pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)

@@ -1,0 +1,65 @@
+# The browser build's own targets: the link of `skater` into skater.js, .wasm
+# and .data, the size report, and the tests (CTest label `web`), all run
+# under node. The other areas' test suites are native; this build does not
+# compile them (SKATER_TESTS is off in the `web` preset).
+enable_testing()
+if(NOT TARGET gtest_main)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+find_program(SKATER_NODE node REQUIRED)
+set(SKATER_WEB_DIR "${PROJECT_SOURCE_DIR}/web")
+
+# skater_add_web_test(NAME SOURCES ... LIBS ... [PRE_JS file ...])
+# A GoogleTest executable for the browser build, run under node. PRE_JS files
+# (relative to the calling folder) run before the program, e.g. to stand in
+# for a browser API that node lacks.
+function(skater_add_web_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PRE_JS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main skater_options)
+  foreach(js ${T_PRE_JS})
+    get_filename_component(js "${js}" ABSOLUTE)
+    target_link_options(${name} PRIVATE "SHELL:--pre-js ${js}")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${js}")
+  endforeach()
+  add_test(NAME ${name} COMMAND ${SKATER_NODE} --no-experimental-fetch $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES LABELS web)
+endfunction()
+
+# `skater` is made in app/; its browser link flags are set once every folder
+# has been read.
+function(_skater_web_link_game)
+  if(NOT TARGET skater)
+    return()
+  endif()
+  file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/assets/*")
+  target_link_options(skater PRIVATE
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
+    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+    "SHELL:--pre-js ${SKATER_WEB_DIR}/pre.js"
+    "SHELL:-sEXPORTED_RUNTIME_METHODS=['callMain']")
+  set_property(TARGET skater APPEND PROPERTY LINK_DEPENDS ${assets} ${SKATER_WEB_DIR}/pre.js)
+
+  # Every build prints what a player downloads, gzipped.
+  add_custom_target(web_size ALL
+    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_size.cmake
+    VERBATIM)
+  add_dependencies(web_size skater)
+
+  # The page and its glue sit beside skater.js, so build/web is the site.
+  add_custom_target(web_page ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SKATER_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html
+    VERBATIM)
+
+  add_test(NAME web.headless_run
+           COMMAND ${SKATER_NODE} --no-experimental-fetch ${CMAKE_BINARY_DIR}/skater.js
+                   --headless --frames 10 --dt 0.016666 --seed 1)
+  set_tests_properties(web.headless_run PROPERTIES LABELS web
+    PASS_REGULAR_EXPRESSION "ran 10 frames"
+    FAIL_REGULAR_EXPRESSION "stopped by an unexpected error|Aborted|RuntimeError")
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _skater_web_link_game)

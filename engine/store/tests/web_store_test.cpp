@@ -1,0 +1,159 @@
+#include "engine/store/web_store.h"
+
+#include <emscripten.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+
+using namespace engine::store;
+
+namespace {
+
+// clang-format off
+EM_JS(void, clear_storage, (), { globalThis.localStorage.clear(); globalThis.localStorage.quota = Infinity; });
+EM_JS(void, set_quota, (int characters), { globalThis.localStorage.quota = characters; });
+EM_JS(void, plant, (const char* key, const char* value), {
+  globalThis.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+});
+EM_JS(int, stored_length, (const char* key), {
+  const v = globalThis.localStorage.getItem(UTF8ToString(key));
+  return v === null ? -1 : lengthBytesUTF8(v);
+});
+EM_JS(void, stored_copy, (const char* key, char* out, int size), {
+  stringToUTF8(globalThis.localStorage.getItem(UTF8ToString(key)), out, size);
+});
+EM_JS(int, storage_size, (), { return globalThis.localStorage.length; });
+EM_JS(void, hide_storage, (), {
+  Module.hiddenStorage = globalThis.localStorage;
+  Object.defineProperty(globalThis, "localStorage", {
+    configurable: true, get() { throw new DOMException("access denied", "SecurityError"); }
+  });
+});
+EM_JS(void, restore_storage, (), {
+  Object.defineProperty(globalThis, "localStorage", {configurable: true, writable: true, value: Module.hiddenStorage});
+});
+// clang-format on
+
+// The raw localStorage entry, as UTF-8; nullopt when there is none.
+std::optional<std::string> stored(const std::string& key) {
+  const int length = stored_length(key.c_str());
+  if (length < 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(length) + 1, '\0');
+  stored_copy(key.c_str(), out.data(), static_cast<int>(out.size()));
+  out.pop_back();
+  return out;
+}
+
+class WebStoreTest : public testing::Test {
+ protected:
+  void SetUp() override { clear_storage(); }
+  engine::debug::Capture log_;
+};
+
+TEST_F(WebStoreTest, ValuesSurviveReopeningExactly) {
+  const std::string notUtf8 = std::string("\xff\xfe", 2) + "x" + std::string("\0\x80", 2);
+  const std::vector<std::pair<std::string, int>> ints = {{"LevelCount", 2}, {"Zero", 0}, {"Min", INT_MIN},
+                                                         {"Max", INT_MAX},  {"", -7},    {notUtf8, 42}};
+  const std::vector<std::pair<std::string, std::string>> strings = {
+      {"Name", "Ali"},
+      {"Empty", ""},
+      {"Turkish", "\xc4\x9f\xc3\xbc\xc5\x9f\xc4\xb1\xc3\xb6\xc3\xa7 \xc4\xb0\xc5\x9e"},
+      {"Bytes", notUtf8},
+      {"Nul", std::string("a\0b", 3)},
+      {std::string("\xc5\x9f", 2), "key in Turkish"},
+      {notUtf8 + "s", "a key that is not UTF-8"}};
+  {
+    auto store = openWebStore("skater.progress");
+    for (const auto& [key, value] : ints) store->setInt(key, value);
+    for (const auto& [key, value] : strings) store->setString(key, value);
+  }
+  // A reload: a new store over the same localStorage.
+  auto store = openWebStore("skater.progress");
+  for (const auto& [key, value] : ints) {
+    EXPECT_TRUE(store->hasKey(key));
+    EXPECT_EQ(store->getInt(key), value) << key;
+  }
+  for (const auto& [key, value] : strings) EXPECT_EQ(store->getString(key), value) << key;
+  EXPECT_FALSE(store->hasKey("Missing"));
+  EXPECT_EQ(store->getInt("Missing", 5), 5);
+  EXPECT_TRUE(log_.lines().empty());
+}
+
+TEST_F(WebStoreTest, TextIsStoredAsTextUnderTheStoresName) {
+  auto store = openWebStore("skater.progress");
+  store->setInt("LevelCount", -12);
+  store->setString("Word",
+                   "\xc5\x9f"
+                   "apka");
+  store->setString("LevelCount2", std::string("\xff", 1));
+  EXPECT_EQ(stored("skater.progress:LevelCount"), "i-12");
+  EXPECT_EQ(stored("skater.progress:Word"),
+            "s\xc5\x9f"
+            "apka");
+  EXPECT_EQ(stored("skater.progress:LevelCount2"), "b\xc3\xbf");
+
+  // Another name is another store.
+  auto other = openWebStore("other");
+  EXPECT_FALSE(other->hasKey("LevelCount"));
+  other->setInt("LevelCount", 9);
+  EXPECT_EQ(store->getInt("LevelCount"), -12);
+}
+
+TEST_F(WebStoreTest, TheOtherTypeReadsAsAbsentAndCanBeOverwritten) {
+  auto store = openWebStore("s");
+  store->setInt("k", 3);
+  EXPECT_EQ(store->getString("k"), std::nullopt);
+  EXPECT_TRUE(log_.contains("key \"k\" holds an integer, not a string; read as absent"));
+  store->setString("k", "three");
+  EXPECT_EQ(store->getInt("k"), std::nullopt);
+  EXPECT_TRUE(log_.contains("key \"k\" holds a string, not an integer; read as absent"));
+  EXPECT_EQ(store->getString("k"), "three");
+  EXPECT_TRUE(store->hasKey("k"));
+}
+
+TEST_F(WebStoreTest, EntriesNotWrittenByTheStoreReadAsAbsent) {
+  const std::vector<std::pair<const char*, const char*>> entries = {
+      {"s:a", ""},  {"s:b", "x12"}, {"s:c", "i12abc"},    {"s:d", "i99999999999"},
+      {"s:e", "i"}, {"s:f", "i 1"}, {"s:g", "b\xc4\x9f"}, {"s:h", "\xc5\xa9"},
+      {"s:i", "12"}};
+  for (const auto& [key, value] : entries) plant(key, value);
+  auto store = openWebStore("s");
+  for (const auto& [key, value] : entries) {
+    const std::string name = std::string(key).substr(2);
+    EXPECT_EQ(store->getInt(name), std::nullopt) << value;
+    EXPECT_EQ(store->getString(name), std::nullopt) << value;
+  }
+  EXPECT_FALSE(log_.lines().empty());
+  for (const auto& line : log_.lines()) EXPECT_EQ(line.level, engine::debug::Level::Error) << line.text;
+  // Writing over one makes it ours again.
+  store->setInt("b", 4);
+  EXPECT_EQ(store->getInt("b"), 4);
+}
+
+TEST_F(WebStoreTest, ARefusedWriteIsLoggedAndKeepsTheOldValue) {
+  auto store = openWebStore("s");
+  store->setString("Words", "short");
+  set_quota(30);
+  store->setString("Words", std::string(100, 'a'));
+  EXPECT_TRUE(log_.contains("could not write key \"Words\" to localStorage: QuotaExceededError"));
+  EXPECT_EQ(store->getString("Words"), "short");
+  store->setInt("Level", 3);
+  EXPECT_EQ(store->getInt("Level"), 3);
+}
+
+TEST_F(WebStoreTest, BlockedStorageFallsBackToMemoryForTheRun) {
+  hide_storage();
+  auto store = openWebStore("s");
+  restore_storage();
+  ASSERT_NE(store, nullptr);
+  EXPECT_TRUE(log_.contains("localStorage cannot be used (SecurityError: access denied)"));
+  store->setInt("Level", 2);
+  EXPECT_EQ(store->getInt("Level"), 2);
+  EXPECT_EQ(storage_size(), 0);
+}
+
+}  // namespace
