@@ -1,10 +1,109 @@
 #include "game/hud/ui_manager.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "engine/audio/source.h"
+#include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/core/text.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/rect_transform.h"
+#include "game/audio/audio.h"
+#include "game/progress/level_generate.h"
+#include "game/progress/player_prefs_data.h"
+#include "game/reporting/facebook_test.h"
+#include "game/rider/followers.h"
+#include "game/rider/skate_board.h"
 
 namespace game {
 
 UIManager* UIManager::instante = nullptr;
+
+namespace {
+
+constexpr float kEnergyMaximum = 33.0f;
+constexpr float kLetterFlight = 0.5f;
+constexpr float kLetterPulse = 0.3f;
+constexpr float kDiamondFlight = 0.7f;
+constexpr float kDiamondPulse = 0.2f;
+constexpr float kNextButtonDelay = 2.0f;
+constexpr int kLevelEndDiamonds = 10;
+constexpr int kKeysForChest = 3;
+constexpr float kLetterBoxGap = 8.0f;
+
+const PlayerPrefsData& prefs() { return engine::require(PlayerPrefsData::instante, "PlayerPrefsData.instante"); }
+
+int letterCount(std::string_view word) { return static_cast<int>(engine::splitCharacters(word).size()); }
+
+void show(const engine::Ref<engine::SceneObject>& object, bool shown, std::string_view what) {
+  if (object) {
+    object->setActive(shown);
+  } else {
+    engine::debug::warning(std::string("UIManager: no ") + std::string(what) + " to " + (shown ? "show" : "hide"));
+  }
+}
+
+void write(const engine::Ref<engine::Text>& label, const std::string& text, std::string_view what) {
+  if (label) {
+    label->text = text;
+  } else {
+    engine::debug::warning("UIManager: no label " + std::string(what) + " to show \"" + text + "\"");
+  }
+}
+
+void setSprite(engine::SceneObject& object, const engine::Sprite& sprite) {
+  engine::require(object.getComponent<engine::UiImage>(), "image on " + object.path()).sprite = sprite;
+}
+
+engine::Text& labelOf(engine::SceneObject& object) {
+  return engine::require(object.getComponent<engine::Text>(), "text label on " + object.path());
+}
+
+const engine::SceneObject& templateOf(const engine::ObjectPtr& t, std::string_view what) {
+  return engine::require(t.get(), std::string("UIManager.") + std::string(what) + " (template)");
+}
+
+// The music channel: the main camera's audio source.
+engine::AudioSource* musicChannel(engine::Runtime& runtime) {
+  engine::Camera* camera = engine::Camera::main(runtime);
+  engine::AudioSource* source = camera ? camera->object().getComponent<engine::AudioSource>() : nullptr;
+  if (!source) engine::debug::warning("UIManager: no audio source on a main camera (the music channel)");
+  return source;
+}
+
+std::optional<int> wholeNumber(std::string_view text) {
+  int n = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, n);
+  if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
+  return n;
+}
+
+int clampedInt(std::int64_t n) {
+  return static_cast<int>(
+      std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+UIManager::UIManager() {
+  bind("StartGame", &UIManager::StartGame);
+  bind("NextLevel", &UIManager::NextLevel);
+  bind("RestartLevel", &UIManager::RestartLevel);
+  bind("Shop", &UIManager::Shop);
+  bind("NextButtonActive", &UIManager::NextButtonActive);
+  bind("Diamond2X", &UIManager::Diamond2X);
+  bind("GameFinish", &UIManager::GameFinish);
+  bind("SoundSettings", &UIManager::SoundSettings);
+  bind("ChestPanelNext", &UIManager::ChestPanelNext);
+  bind("RightLetterControl", &UIManager::RightLetterControl);
+  bind("ChangeWord", &UIManager::ChangeWord);
+}
 
 void UIManager::onCreated() { instante = this; }
 
@@ -12,14 +111,421 @@ void UIManager::onDestroy() {
   if (instante == this) instante = nullptr;
 }
 
+void UIManager::remapRefs(const engine::RefRemap& remap) {
+  remap(LetterPanel);
+  remap(Canvas);
+  remap(EnerjiBar);
+  remap(LevelSlider);
+  remap(FinishLine);
+  remap(Player);
+  remap(StartPanel);
+  remap(WordAndEnergyPanel);
+  remap(LevelCompletePanel);
+  remap(NextLevelButton);
+  remap(LevelFailedPanel);
+  remap(ChestSelectPanel);
+  remap(CompletePanelDiamondText);
+  remap(DiamondXText);
+  remap(currentLevel);
+  remap(nextLevelText);
+  remap(DiamondParent);
+  remap(DiamondMovePos);
+  remap(TotalDiamondImg);
+  remap(DiamondText);
+  remap(KeyMovePos);
+}
+
+void UIManager::onFirstFrame() {
+  runtime().setTargetFrameRate(45);
+  engine::AnalyticsClient::of(runtime()).initialize();
+  const PlayerPrefsData& keys = prefs();
+  LevelIndex = PlayerPrefsData::readInt(keys._LevelIndex, 0);
+  levelCount = PlayerPrefsData::readInt(keys._LevelCount, 1);
+}
+
+void UIManager::onFrame() {
+  if (!Player) return;
+  distance = StartPos.z - Player->position().z;
+  if (LevelSlider) LevelSlider->setValue(distance);
+}
+
+LevelData& UIManager::levelData() const {
+  return engine::require(LevelGenerate::instante, "LevelGenerate.instante").levelData;
+}
+
+void UIManager::sendLevelProgress(engine::ProgressionStatus status) {
+  const int stored = PlayerPrefsData::readInt(prefs()._LevelCount, 0);
+  engine::AnalyticsClient::of(runtime()).progressionEvent(status, "Level " + std::to_string(stored));
+}
+
+// ------------------------------------------------------------ letter panel
+
 void UIManager::LetterBox() {
   ++setUpCount_;
-  engine::debug::log("HUD set-up for the level just built");
+  const PlayerPrefsData& keys = prefs();
+  LevelIndex = PlayerPrefsData::readInt(keys._LevelIndex, 0);
+  levelCount = PlayerPrefsData::readInt(keys._LevelCount, 1);
+  sendLevelProgress(engine::ProgressionStatus::Start);
+  for (const std::string& word : levelData().Words) WordCount += letterCount(word);
+  setUpHud();
+  LetterBoxWrite();
 }
+
+void UIManager::First() {
+  sendLevelProgress(engine::ProgressionStatus::Start);
+  const Level& holder = engine::require(Level::instante, "Level.instante");
+  const int firstLength = holder.Word.empty() ? 0 : letterCount(holder.Word.front());
+  WordCount = static_cast<int>(holder.Word.size()) * firstLength;
+  setUpHud();
+}
+
+// Steps shared by LetterBox and First: the bars, the level labels, the
+// diamond counter and the stored keys.
+void UIManager::setUpHud() {
+  if (EnerjiBar) {
+    EnerjiBar->setMaxValue(kEnergyMaximum);
+  } else {
+    engine::debug::warning("UIManager: no energy bar (EnerjiBar)");
+  }
+  // A level without letters never takes a step.
+  ArtisMiktari = WordCount > 0 ? kEnergyMaximum / static_cast<float>(WordCount) : 0.0f;
+
+  FinishLine.reset(runtime().findWithTag("FinishLine"));
+  Player.reset(runtime().findWithTag("Player"));
+  if (FinishLine && Player) {
+    StartPos = Player->position();
+    distance = glm::length(FinishLine->position() - StartPos);
+    if (LevelSlider) LevelSlider->setMaxValue(distance);
+  } else {
+    engine::debug::warning(std::string("UIManager: no object tagged \"") + (FinishLine ? "Player" : "FinishLine") +
+                           "\"; the distance bar stays still");
+    Player.reset();
+  }
+
+  write(currentLevel, std::to_string(levelCount), "currentLevel");
+  write(nextLevelText, std::to_string(levelCount + 1), "nextLevelText");
+
+  const PlayerPrefsData& keys = prefs();
+  DiamondCount = PlayerPrefsData::readInt(keys._TotalDiamond, 0);
+  write(DiamondText, std::to_string(DiamondCount), "DiamondText");
+
+  KeyCount = PlayerPrefsData::readInt(keys._KeyCount, 0);
+  if (KeyMovePos) {
+    // More stored keys than slots (left over from a chest panel that was
+    // never finished) light every slot.
+    const int lit = std::min<long long>(std::max(KeyCount, 0), static_cast<long long>(KeyMovePos->childCount()));
+    for (int i = 0; i < lit; ++i) setSprite(KeyMovePos->child(i), ActiveKey);
+  }
+}
+
+void UIManager::LetterBoxWrite() {
+  LevelData& data = levelData();
+  if (lettercount < 0 || lettercount >= static_cast<int>(data.Words.size())) return;
+  data.letter = engine::splitCharacters(data.Words[static_cast<std::size_t>(lettercount)]);
+  engine::SceneObject& panel = engine::require(LetterPanel.get(), "UIManager.LetterPanel");
+  const engine::SceneObject& boxTemplate = templateOf(LetterButton, "LetterButton");
+  for (std::size_t i = 0; i < data.letter.size(); ++i) {
+    runtime().instantiate(boxTemplate, &panel);
+    engine::SceneObject& box = panel.child(static_cast<long long>(i));
+    setSprite(box, letterGriSprite);
+    box.setTag("Selected");
+    box.setName(data.letter[i]);
+    labelOf(box.child(0)).text = data.letter[i];
+  }
+  arrangeLetterBoxes();
+  ++lettercount;
+}
+
+void UIManager::FirstWord() {
+  const Level& holder = engine::require(Level::instante, "Level.instante");
+  const int length = letterCount(engine::at(holder.Word, 0, "Level.Word"));
+  engine::SceneObject& panel = engine::require(LetterPanel.get(), "UIManager.LetterPanel");
+  const engine::SceneObject& boxTemplate = templateOf(LetterButton, "LetterButton");
+  for (int i = 0; i < length; ++i) {
+    runtime().instantiate(boxTemplate, &panel);
+    engine::SceneObject& box = panel.child(i);
+    setSprite(box, letterGriSprite);
+    box.setTag("Selected");
+    box.setName(engine::at(holder.letter, i, "Level.letter"));
+  }
+  arrangeLetterBoxes();
+}
+
+void UIManager::setLabelText(engine::SceneObject& label, std::string_view text) {
+  labelOf(label).text = std::string(text);
+}
+
+// Centres the boxes in a row across the panel, narrowing them when a long
+// word would not fit. Only for a panel and boxes laid out by rect transforms.
+void UIManager::arrangeLetterBoxes() {
+  engine::SceneObject& panel = *LetterPanel;
+  const auto* panelRect = panel.getComponent<engine::RectTransform>();
+  const std::size_t n = panel.childCount();
+  if (!panelRect || n == 0) return;
+  const float room = panelRect->size().x;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!panel.child(static_cast<long long>(i)).getComponent<engine::RectTransform>()) return;
+  }
+  engine::RectTransform& first = engine::rectOf(panel.child(0));
+  engine::Vec2 size = first.size();
+  const float gaps = kLetterBoxGap * static_cast<float>(n - 1);
+  const float widest = (room - gaps) / static_cast<float>(n);
+  const float shrink = size.x > widest && size.x > 0.0f ? widest / size.x : 1.0f;
+  size *= shrink;
+  const float step = size.x + kLetterBoxGap;
+  const float left = -(step * static_cast<float>(n) - kLetterBoxGap) * 0.5f + size.x * 0.5f;
+  for (std::size_t i = 0; i < n; ++i) {
+    engine::SceneObject& box = panel.child(static_cast<long long>(i));
+    engine::RectTransform& rect = engine::rectOf(box);
+    rect.setAnchor(engine::Vec2(0.5f));
+    rect.setSize(size);
+    rect.setAnchoredPosition(engine::Vec2(left + step * static_cast<float>(i), 0.0f));
+    if (shrink < 1.0f && box.childCount() > 0) {
+      if (auto* label = box.child(0).getComponent<engine::Text>()) label->fontSize *= shrink;
+    }
+  }
+}
+
+engine::Vec3 UIManager::screenPointOf(const engine::SceneObject& object) const {
+  const engine::Camera& camera = engine::require(engine::Camera::main(runtime()), "main camera");
+  const engine::Vec3 p = camera.worldToScreenPoint(object.position());
+  return engine::Vec3(p.x, p.y, 0.0f);
+}
+
+void UIManager::LetterSpawn(engine::SceneObject& CubeName, engine::SceneObject& SpawnPos) {
+  engine::SceneObject& panel = engine::require(LetterPanel.get(), "UIManager.LetterPanel");
+  for (std::size_t i = 0; i < panel.childCount(); ++i) {
+    engine::SceneObject& box = panel.child(static_cast<long long>(i));
+    if (box.name() != CubeName.name() || !box.compareTag("Selected")) continue;
+    const engine::Vec3 start = screenPointOf(SpawnPos);
+    const engine::SceneObject& letterTemplate = templateOf(Letter, "Letter");
+    box.setTag("Untagged");
+    engine::SceneObject& flying =
+        runtime().instantiate(letterTemplate, Canvas.get(), start, engine::identityRotation());
+    labelOf(flying).text = box.name();
+    LetterMove(flying, box, static_cast<int>(i), box);
+    return;
+  }
+}
+
+void UIManager::LetterMove(engine::SceneObject& Letter, engine::SceneObject& MovePos, int /*LetterIndex*/,
+                           engine::SceneObject& button) {
+  ++RightLetterCount;
+  const engine::Ref<engine::SceneObject> flying(Letter), box(button);
+  engine::tween::move(Letter, MovePos.position(), kLetterFlight)
+      .setEase(engine::tween::Ease::OutQuad)
+      .onComplete(*this, [this, flying, box] { letterArrived(flying, box); });
+
+  // The word is complete at the pick-up of its last letter, not at arrival.
+  if (RightLetterCount >= static_cast<int>(levelData().letter.size())) {
+    if (SkateBoard::instante) {
+      SkateBoard::instante->LetterCollider = false;
+    } else {
+      engine::debug::warning("UIManager: no rider to disarm the word gate");
+    }
+    RightLetterCount = 0;
+    invoke("RightLetterControl", kLetterFlight);
+  }
+}
+
+void UIManager::letterArrived(const engine::Ref<engine::SceneObject>& flying,
+                              const engine::Ref<engine::SceneObject>& box) {
+  if (box) setSprite(*box, LetterGreenSprite);
+  if (flying) flying->setActive(false);
+  pulse(box, 1.2f, kLetterPulse);
+  EnerjBar();
+}
+
+void UIManager::pulse(const engine::Ref<engine::SceneObject>& target, float to, float seconds) {
+  if (!target) return;
+  engine::tween::scale(*target, to, seconds).onComplete(*this, [target, seconds] {
+    if (target) engine::tween::scale(*target, 1.0f, seconds);
+  });
+}
+
+void UIManager::ChangeWord() {
+  RightLetterCount = 0;
+  RightLetterControl();
+}
+
+void UIManager::RightLetterControl() {
+  const LevelData& data = levelData();
+  const int shown = letterCount(engine::at(data.Words, lettercount - 1, "LevelData.Words (the shown word)"));
+  engine::SceneObject& panel = engine::require(LetterPanel.get(), "UIManager.LetterPanel");
+  for (int i = 0; i < shown && panel.childCount() > 0; ++i) {
+    engine::debug::log("KUTU SİLİNDİ");
+    // Out of the panel but kept: a letter still flying to it colours it.
+    engine::SceneObject& box = panel.child(0);
+    box.setActive(false);
+    box.setParent(nullptr);
+  }
+  LetterBoxWrite();
+}
+
+// ------------------------------------------------------------------- bars
+
+void UIManager::EnerjBar() {
+  value += ArtisMiktari;
+  startRoutine(BarValueLerp(value), "BarValueLerp");
+}
+
+engine::Routine UIManager::BarValueLerp(float target) {
+  // Six passes: 1, 0.8, 0.6, 0.4, 0.2 and a tiny positive remainder.
+  for (float counter = 1.0f; counter >= 0.0f; counter -= 0.2f) {
+    if (EnerjiBar) {
+      engine::Slider& bar = *EnerjiBar;
+      const float t = std::clamp(runtime().deltaTime() * 100.0f, 0.0f, 1.0f);
+      bar.setValue(bar.value() + (target - bar.value()) * t);
+    }
+    co_await engine::nextFrame();
+  }
+  // Ends the other bar routines and the level-end diamond routine as well.
+  stopAllRoutines();
+}
+
+// ------------------------------------------------------------- round flow
+
+void UIManager::StartGame() {
+  if (!GameEnd) return;
+  if (FacebookTest::Instance) {
+    FacebookTest::Instance->LogRoundStarted();
+  } else {
+    engine::debug::warning("UIManager: no FacebookTest for the round-started event");
+  }
+  GameEnd = false;
+  show(StartPanel, false, "StartPanel");
+  if (SkateBoard::instante) {
+    SkateBoard::instante->GameEnd = false;
+  } else {
+    engine::debug::warning("UIManager: no rider to start");
+  }
+  engine::AudioSource* music = musicChannel(runtime());
+  if (music && Audio::instante) {
+    music->setClip(Audio::instante->MenuMusic);
+    music->play();
+  } else if (!Audio::instante) {
+    engine::debug::warning("UIManager: no sound manager for the music");
+  }
+}
+
+void UIManager::LevelComplete(std::string_view ScoreXName) {
+  show(WordAndEnergyPanel, false, "WordAndEnergyPanel");
+  if (CameraFollow::instante) {
+    CameraFollow::instante->Follow = false;
+  } else {
+    engine::debug::warning("UIManager: no camera follower to stop");
+  }
+  std::optional<int> multiplier = wholeNumber(ScoreXName);
+  if (!multiplier) {
+    engine::debug::warning("UIManager: multiplier name \"" + std::string(ScoreXName) +
+                           "\" is not a whole number; the level's diamonds count once");
+  }
+  const int m = multiplier.value_or(1);
+  levelDiamondCount = clampedInt(static_cast<std::int64_t>(levelDiamondCount) * m);
+  write(CompletePanelDiamondText, "+" + std::to_string(levelDiamondCount), "CompletePanelDiamondText");
+  write(DiamondXText, (multiplier ? std::string(ScoreXName) : std::to_string(m)) + "X", "DiamondXText");
+  DiamondCount = clampedInt(static_cast<std::int64_t>(DiamondCount) + levelDiamondCount);
+  PlayerPrefsData::writeInt(prefs()._TotalDiamond, DiamondCount);
+  show(LevelCompletePanel, true, "LevelCompletePanel");
+  invoke("NextButtonActive", kNextButtonDelay);
+  startRoutine(LevelFinishDiamondSpawn(), "LevelFinishDiamondSpawn");
+}
+
+void UIManager::NextButtonActive() { show(NextLevelButton, true, "NextLevelButton"); }
 
 void UIManager::LevelFailed() {
   ++failedCount_;
-  engine::debug::log("Level failed");
+  if (engine::AudioSource* music = musicChannel(runtime())) music->stop();
+  show(WordAndEnergyPanel, false, "WordAndEnergyPanel");
+  show(LevelFailedPanel, true, "LevelFailedPanel");
+}
+
+void UIManager::NextLevel() {
+  if (FacebookTest::Instance) {
+    FacebookTest::Instance->LogRoundComplete();
+  } else {
+    engine::debug::warning("UIManager: no FacebookTest for the round-complete event");
+  }
+  if (LevelGenerate::instante && LevelGenerate::instante->Level) LevelGenerate::instante->Level->destroy();
+  sendLevelProgress(engine::ProgressionStatus::Complete);
+  const PlayerPrefsData& keys = prefs();
+  PlayerPrefsData::writeInt(keys._KeyCount, KeyCount);
+  if (KeyCount < kKeysForChest) {
+    runtime().loadScene("School");
+  } else {
+    show(ChestSelectPanel, true, "ChestSelectPanel");
+  }
+  // The scene load takes effect after this frame, so these land first.
+  PlayerPrefsData::writeInt(keys._LevelIndex, LevelIndex + 1);
+  PlayerPrefsData::writeInt(keys._LevelCount, levelCount + 1);
+}
+
+void UIManager::RestartLevel() {
+  sendLevelProgress(engine::ProgressionStatus::Fail);
+  runtime().loadScene("School");
+}
+
+void UIManager::Shop() {
+  const int stored = PlayerPrefsData::readInt(prefs()._LevelCount, 0);
+  engine::AnalyticsClient::of(runtime()).designEvent("Shop:Level " + std::to_string(stored + 1) +
+                                                     " DIAMOND COUNT: " + std::to_string(DiamondCount));
+  runtime().loadScene("Shop");
+}
+
+void UIManager::SoundSettings() {
+  if (Audio::instante) Audio::instante->soundPanelActive();
+}
+
+void UIManager::ChestPanelNext() { runtime().loadScene("School"); }
+
+// ---------------------------------------------------------------- pickups
+
+void UIManager::DiamondImgSpawn(engine::SceneObject& SpawnPos) {
+  const engine::Vec3 start = screenPointOf(SpawnPos);
+  engine::SceneObject& parent = engine::require(DiamondParent.get(), "UIManager.DiamondParent");
+  const engine::Vec3 goal = engine::require(DiamondMovePos.get(), "UIManager.DiamondMovePos").position();
+  engine::SceneObject& copy =
+      runtime().instantiate(templateOf(DiamondImg, "DiamondImg"), &parent, start, engine::identityRotation());
+  const engine::Ref<engine::SceneObject> flying(copy);
+  engine::tween::move(copy, goal, kDiamondFlight).setEase(ease).onComplete(*this, [this, flying] {
+    ++levelDiamondCount;
+    write(DiamondText, std::to_string(DiamondCount + levelDiamondCount), "DiamondText");
+    if (flying) flying->setActive(false);
+    pulse(DiamondParent, 1.4f, kDiamondPulse);
+  });
+}
+
+void UIManager::KeyImgSpawn(engine::SceneObject& /*SpawnPos*/) {
+  show(KeyMovePos, true, "KeyMovePos");
+  ++KeyCount;
+  // With every slot already lit the count still rises; no slot changes.
+  if (KeyMovePos && KeyCount >= 1 && static_cast<std::size_t>(KeyCount) <= KeyMovePos->childCount()) {
+    setSprite(KeyMovePos->child(KeyCount - 1), ActiveKey);
+  }
+}
+
+engine::Routine UIManager::LevelFinishDiamondSpawn() {
+  co_await engine::waitSeconds(1.0f);
+  for (int i = 0; i < kLevelEndDiamonds; ++i) {
+    spawnLevelEndDiamond();
+    co_await engine::waitSeconds(0.1f);
+  }
+  write(DiamondText, std::to_string(DiamondCount), "DiamondText");
+}
+
+void UIManager::spawnLevelEndDiamond() {
+  engine::SceneObject& parent = engine::require(DiamondParent.get(), "UIManager.DiamondParent");
+  const engine::Vec3 from = engine::require(TotalDiamondImg.get(), "UIManager.TotalDiamondImg").position();
+  const engine::Vec3 goal = engine::require(DiamondMovePos.get(), "UIManager.DiamondMovePos").position();
+  engine::SceneObject& copy =
+      runtime().instantiate(templateOf(DiamondImg, "DiamondImg"), &parent, from, engine::identityRotation());
+  const engine::Ref<engine::SceneObject> flying(copy);
+  engine::tween::move(copy, goal, 0.4f).setEase(ease);
+  engine::tween::scale(copy, 0.8f, 0.4f).onComplete(*this, [this, flying] {
+    if (Audio::instante) Audio::instante->SoundPlay(6, false);
+    if (flying) flying->destroy();
+    pulse(DiamondParent, 1.1f, 0.1f);
+  });
 }
 
 }  // namespace game

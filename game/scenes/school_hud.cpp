@@ -1,0 +1,308 @@
+#include "game/scenes/school_hud.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/render/image.h"
+#include "engine/render/sprites.h"
+#include "engine/tween/ease.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "game/audio/audio.h"
+#include "game/hud/ui_manager.h"
+#include "game/reporting/facebook_test.h"
+
+namespace game {
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec2;
+using engine::Vec4;
+
+const Vec4 kWhite{1.0f};
+const Vec4 kInk{0.12f, 0.12f, 0.16f, 1.0f};
+const Vec4 kShade{0.0f, 0.0f, 0.0f, 0.6f};
+const Vec4 kCard{0.97f, 0.96f, 0.93f, 1.0f};
+const Vec4 kGo{0.25f, 0.72f, 0.35f, 1.0f};
+const Vec4 kStop{0.86f, 0.3f, 0.27f, 1.0f};
+const Vec4 kDiamondBlue{0.35f, 0.8f, 1.0f, 1.0f};
+const Vec4 kGold{1.0f, 0.78f, 0.2f, 1.0f};
+
+// A procedural sprite with its colour baked in, for images whose look the
+// manager changes by sprite alone (letter boxes, key slots). Made once per
+// process: the renderer keeps its textures by image.
+engine::Sprite tinted(const std::string& base, Vec4 colour) {
+  static std::map<std::string, engine::Sprite> made;
+  const std::string name = base + "#" + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," +
+                           std::to_string(colour.b) + "," + std::to_string(colour.a);
+  auto it = made.find(name);
+  if (it != made.end()) return it->second;
+  engine::Image image = engine::makeSprite(base).image;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) image.set(x, y, image.at(x, y) * colour);
+  }
+  engine::Sprite sprite(name, std::make_shared<const engine::Image>(std::move(image)));
+  made.emplace(name, sprite);
+  return sprite;
+}
+
+SceneObject& node(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                  Vec2 size) {
+  SceneObject& o = scene.createObject(name, "Untagged", &parent);
+  engine::rectOf(o).set(anchor, Vec2(0.5f), size, position);
+  return o;
+}
+
+SceneObject& stretched(engine::Scene& scene, SceneObject& parent, const std::string& name) {
+  SceneObject& o = scene.createObject(name, "Untagged", &parent);
+  engine::RectTransform& r = engine::rectOf(o);
+  r.setAnchors(Vec2(0.0f), Vec2(1.0f));
+  r.setSizeDelta(Vec2(0.0f));
+  r.setAnchoredPosition(Vec2(0.0f));
+  return o;
+}
+
+engine::UiImage& image(SceneObject& o, engine::Sprite sprite, Vec4 colour, bool raycast = false) {
+  auto& i = o.addComponent<engine::UiImage>(std::move(sprite));
+  i.colour = colour;
+  i.raycastTarget = raycast;
+  return i;
+}
+
+engine::Text& label(engine::Scene& scene, SceneObject& parent, const std::string& name, const std::string& text,
+                    float fontSize, Vec4 colour) {
+  SceneObject& o = stretched(scene, parent, name);
+  auto& t = o.addComponent<engine::Text>(text);
+  t.fontSize = fontSize;
+  t.colour = colour;
+  t.bold = true;
+  return t;
+}
+
+engine::Button& button(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                       Vec2 size, engine::Sprite sprite, Vec4 colour, engine::Behaviour& target,
+                       const std::string& operation) {
+  SceneObject& o = node(scene, parent, name, anchor, position, size);
+  image(o, std::move(sprite), colour, true);
+  auto& b = o.addComponent<engine::Button>();
+  b.bind(target, operation);
+  return b;
+}
+
+engine::Button& textButton(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 position,
+                           const std::string& text, Vec4 colour, engine::Behaviour& target,
+                           const std::string& operation) {
+  engine::Button& b = button(scene, parent, name, Vec2(0.5f), position, Vec2(260.0f, 90.0f), engine::Sprite("panel"),
+                             colour, target, operation);
+  label(scene, b.object(), "Text", text, 40.0f, kWhite);
+  return b;
+}
+
+engine::Slider& bar(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
+                    Vec4 fillColour) {
+  SceneObject& o = node(scene, parent, name, Vec2(0.5f, 1.0f), position, size);
+  image(o, engine::Sprite("bar"), Vec4(0.0f, 0.0f, 0.0f, 0.35f));
+  SceneObject& fill = stretched(scene, o, "Fill");
+  image(fill, engine::Sprite("bar"), fillColour);
+  auto& slider = o.addComponent<engine::Slider>();
+  slider.setFillRect(&engine::rectOf(fill));
+  return slider;
+}
+
+// A dimmed full-screen panel that swallows presses, with a card in its middle.
+SceneObject& modal(engine::Scene& scene, SceneObject& canvas, const std::string& name, SceneObject*& card) {
+  SceneObject& panel = stretched(scene, canvas, name);
+  image(panel, engine::Sprite(), kShade, true);
+  card = &node(scene, panel, "Card", Vec2(0.5f), Vec2(0.0f, 20.0f), Vec2(440.0f, 520.0f));
+  image(*card, engine::Sprite("panel"), kCard);
+  panel.setActive(false);
+  return panel;
+}
+
+engine::ObjectPtr letterBoxTemplate(const engine::Sprite& grey) {
+  engine::ObjectPtr box = SceneObject::create("LetterButton");
+  engine::rectOf(*box).setSize(Vec2(56.0f, 64.0f));
+  image(*box, grey, kWhite);
+  engine::ObjectPtr text = SceneObject::create("Text");
+  text->setParent(box.get(), false);
+  engine::RectTransform& r = engine::rectOf(*text);
+  r.setAnchors(Vec2(0.0f), Vec2(1.0f));
+  r.setSizeDelta(Vec2(0.0f));
+  auto& t = text->addComponent<engine::Text>();
+  t.fontSize = 40.0f;
+  t.colour = kInk;
+  t.bold = true;
+  return box;
+}
+
+engine::ObjectPtr flyingLetterTemplate() {
+  engine::ObjectPtr letter = SceneObject::create("Letter");
+  engine::rectOf(*letter).setSize(Vec2(56.0f, 64.0f));
+  auto& t = letter->addComponent<engine::Text>();
+  t.fontSize = 44.0f;
+  t.colour = kInk;
+  t.bold = true;
+  return letter;
+}
+
+engine::ObjectPtr diamondTemplate() {
+  engine::ObjectPtr d = SceneObject::create("DiamondImg");
+  engine::rectOf(*d).setSize(Vec2(40.0f));
+  image(*d, engine::Sprite("diamond"), kDiamondBlue);
+  return d;
+}
+
+void buildSoundPanel(engine::Scene& scene, SceneObject& canvas, Audio& audio, SchoolHud& hud) {
+  SceneObject* card = nullptr;
+  SceneObject& panel = modal(scene, canvas, "SoundPanel", card);
+  label(scene, node(scene, *card, "Title", Vec2(0.5f, 1.0f), Vec2(0.0f, -70.0f), Vec2(400.0f, 60.0f)), "Text",
+        "SETTINGS", 44.0f, kInk);
+  audio.SoundOnImg = engine::Sprite("sound_on");
+  audio.SoundOffImg = engine::Sprite("sound_off");
+  audio.MusicOn = engine::Sprite("music_on");
+  audio.MusicOff = engine::Sprite("music_off");
+  audio.VibrateOn = engine::Sprite("vibration_on");
+  audio.VibrateOff = engine::Sprite("vibration_off");
+  audio.Sound = &button(scene, *card, "Sound", Vec2(0.5f), Vec2(-130.0f, 10.0f), Vec2(110.0f), audio.SoundOnImg, kInk,
+                        audio, "SoundOff");
+  audio.Musicc = &button(scene, *card, "Music", Vec2(0.5f), Vec2(0.0f, 10.0f), Vec2(110.0f), audio.MusicOn, kInk, audio,
+                         "MusicOffFunc");
+  audio.Vibrate = &button(scene, *card, "Vibrate", Vec2(0.5f), Vec2(130.0f, 10.0f), Vec2(110.0f), audio.VibrateOn, kInk,
+                          audio, "VibrateClose");
+  textButton(scene, *card, "Close", Vec2(0.0f, -170.0f), "OK", kGo, audio, "soundPanelActive");
+  audio.SoundPanel = panel;
+  hud.soundPanel = &panel;
+}
+
+}  // namespace
+
+SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
+  SchoolHud hud;
+  SceneObject& managerObject = scene.createObject("UIManager");
+  UIManager& ui = managerObject.addComponent<UIManager>();
+  hud.manager = &ui;
+  scene.createObject("FacebookTest").addComponent<FacebookTest>();
+
+  SceneObject& canvas = scene.createObject("Canvas");
+  canvas.addComponent<engine::Canvas>(Vec2(540.0f, 960.0f));
+  hud.canvas = &canvas;
+  ui.Canvas = canvas;
+
+  const Vec2 top(0.5f, 1.0f);
+
+  // The distance bar between the current and next level numbers.
+  engine::Slider& distance = bar(scene, canvas, "LevelSlider", Vec2(0.0f, -60.0f), Vec2(340.0f, 22.0f), kGold);
+  ui.LevelSlider = distance;
+  hud.distanceBar = &distance;
+  for (int side : {-1, 1}) {
+    SceneObject& badge =
+        node(scene, canvas, side < 0 ? "CurrentLevel" : "NextLevel", top, Vec2(side * 205.0f, -60.0f), Vec2(56.0f));
+    image(badge, engine::Sprite("circle"), side < 0 ? kGold : kCard);
+    engine::Text& number = label(scene, badge, "Text", side < 0 ? "1" : "2", 30.0f, kInk);
+    (side < 0 ? ui.currentLevel : ui.nextLevelText) = number;
+  }
+
+  // The key row, top left; slots dim until lit.
+  const engine::Sprite keyDim = tinted("key", Vec4(0.3f, 0.3f, 0.35f, 0.7f));
+  ui.ActiveKey = tinted("key", kGold);
+  SceneObject& keys = node(scene, canvas, "KeyMovePos", Vec2(0.0f, 1.0f), Vec2(100.0f, -115.0f), Vec2(140.0f, 44.0f));
+  for (int i = 0; i < 3; ++i) {
+    image(node(scene, keys, "Key" + std::to_string(i + 1), Vec2(0.5f), Vec2((i - 1) * 46.0f, 0.0f), Vec2(40.0f)),
+          keyDim, kWhite);
+  }
+  ui.KeyMovePos = keys;
+
+  // Letter panel and energy bar.
+  SceneObject& wordAndEnergy = stretched(scene, canvas, "WordAndEnergyPanel");
+  ui.WordAndEnergyPanel = wordAndEnergy;
+  SceneObject& letters = node(scene, wordAndEnergy, "LetterPanel", top, Vec2(0.0f, -185.0f), Vec2(510.0f, 70.0f));
+  ui.LetterPanel = letters;
+  ui.letterGriSprite = tinted("panel", Vec4(0.8f, 0.8f, 0.82f, 1.0f));
+  ui.LetterGreenSprite = tinted("panel", Vec4(0.35f, 0.82f, 0.4f, 1.0f));
+  ui.LetterButton = letterBoxTemplate(ui.letterGriSprite);
+  ui.Letter = flyingLetterTemplate();
+  engine::Slider& energy = bar(scene, wordAndEnergy, "EnerjiBar", Vec2(0.0f, -245.0f), Vec2(400.0f, 26.0f), kGo);
+  ui.EnerjiBar = energy;
+  hud.energyBar = &energy;
+
+  // The start panel: a press anywhere starts; shop and settings on top of it.
+  SceneObject& start = stretched(scene, canvas, "StartPanel");
+  image(start, engine::Sprite(), Vec4(0.0f), true);
+  auto& startButton = start.addComponent<engine::Button>();
+  startButton.bind(ui, "StartGame");
+  hud.start = &startButton;
+  label(scene, node(scene, start, "TapToPlay", Vec2(0.5f, 0.0f), Vec2(0.0f, 300.0f), Vec2(500.0f, 80.0f)), "Text",
+        "TAP TO PLAY", 48.0f, kWhite);
+  hud.shop = &button(scene, start, "Shop", Vec2(0.0f), Vec2(80.0f, 90.0f), Vec2(110.0f), engine::Sprite("circle"),
+                     kGold, ui, "Shop");
+  image(node(scene, hud.shop->object(), "Icon", Vec2(0.5f), Vec2(0.0f, 8.0f), Vec2(56.0f)), engine::Sprite("diamond"),
+        kDiamondBlue);
+  label(scene, node(scene, hud.shop->object(), "Label", Vec2(0.5f, 0.0f), Vec2(0.0f, 22.0f), Vec2(110.0f, 30.0f)),
+        "Text", "SHOP", 22.0f, kInk);
+  hud.settings = &button(scene, start, "Settings", Vec2(1.0f, 0.0f), Vec2(-80.0f, 90.0f), Vec2(110.0f),
+                         engine::Sprite("circle"), kCard, ui, "SoundSettings");
+  image(node(scene, hud.settings->object(), "Icon", Vec2(0.5f), Vec2(0.0f), Vec2(64.0f)), engine::Sprite("sound_on"),
+        kInk);
+  ui.StartPanel = start;
+
+  // Level complete: the diamonds won, the multiplier, the next control.
+  SceneObject* card = nullptr;
+  SceneObject& complete = modal(scene, canvas, "LevelCompletePanel", card);
+  label(scene, node(scene, *card, "Title", top, Vec2(0.0f, -70.0f), Vec2(400.0f, 60.0f)), "Text", "LEVEL COMPLETE",
+        42.0f, kGo);
+  SceneObject& won = node(scene, *card, "TotalDiamondImg", Vec2(0.5f), Vec2(-70.0f, 70.0f), Vec2(64.0f));
+  image(won, engine::Sprite("diamond"), kDiamondBlue);
+  ui.TotalDiamondImg = won;
+  engine::Text& wonText =
+      label(scene, node(scene, *card, "CompletePanelDiamondText", Vec2(0.5f), Vec2(50.0f, 70.0f), Vec2(160.0f, 64.0f)),
+            "Text", "+0", 48.0f, kInk);
+  ui.CompletePanelDiamondText = wonText;
+  engine::Text& times =
+      label(scene, node(scene, *card, "DiamondXText", Vec2(0.5f), Vec2(0.0f, -20.0f), Vec2(200.0f, 70.0f)), "Text",
+            "1X", 56.0f, kGold);
+  ui.DiamondXText = times;
+  engine::Button& next = textButton(scene, *card, "NextLevelButton", Vec2(0.0f, -170.0f), "NEXT", kGo, ui, "NextLevel");
+  next.object().setActive(false);
+  ui.NextLevelButton = next.object();
+  hud.next = &next;
+  ui.LevelCompletePanel = complete;
+
+  // Level failed: the restart control.
+  SceneObject& failed = modal(scene, canvas, "LevelFailedPanel", card);
+  label(scene, node(scene, *card, "Title", top, Vec2(0.0f, -70.0f), Vec2(400.0f, 60.0f)), "Text", "LEVEL FAILED", 44.0f,
+        kStop);
+  image(node(scene, *card, "Icon", Vec2(0.5f), Vec2(0.0f, 30.0f), Vec2(120.0f)), engine::Sprite("cross"), kStop);
+  hud.restart = &textButton(scene, *card, "RestartButton", Vec2(0.0f, -170.0f), "RESTART", kStop, ui, "RestartLevel");
+  ui.LevelFailedPanel = failed;
+
+  // The chest panel, for now a plain panel leading on to the next level.
+  SceneObject& chest = modal(scene, canvas, "ChestSelectPanel", card);
+  label(scene, node(scene, *card, "Title", top, Vec2(0.0f, -70.0f), Vec2(400.0f, 60.0f)), "Text", "3 KEYS!", 44.0f,
+        kGold);
+  image(node(scene, *card, "Chest", Vec2(0.5f), Vec2(0.0f, 30.0f), Vec2(160.0f)), engine::Sprite("chest"), kGold);
+  hud.chestNext = &textButton(scene, *card, "NextButton", Vec2(0.0f, -170.0f), "NEXT", kGo, ui, "ChestPanelNext");
+  ui.ChestSelectPanel = chest;
+
+  // The diamond counter, top right, drawn over the panels so that the
+  // level-end diamonds are seen landing on it.
+  SceneObject& counter =
+      node(scene, canvas, "DiamondParent", Vec2(1.0f, 1.0f), Vec2(-95.0f, -115.0f), Vec2(160.0f, 48.0f));
+  image(counter, engine::Sprite("panel"), Vec4(0.0f, 0.0f, 0.0f, 0.35f));
+  SceneObject& icon = node(scene, counter, "DiamondMovePos", Vec2(0.0f, 0.5f), Vec2(26.0f, 0.0f), Vec2(38.0f));
+  image(icon, engine::Sprite("diamond"), kDiamondBlue);
+  engine::Text& count =
+      label(scene, node(scene, counter, "DiamondText", Vec2(0.5f), Vec2(20.0f, 0.0f), Vec2(110.0f, 48.0f)), "Text", "0",
+            32.0f, kWhite);
+  ui.DiamondParent = counter;
+  ui.DiamondMovePos = icon;
+  ui.DiamondText = count;
+  ui.DiamondImg = diamondTemplate();
+  ui.ease = engine::tween::Ease::InOutQuad;
+
+  if (audio) buildSoundPanel(scene, canvas, *audio, hud);
+  return hud;
+}
+
+}  // namespace game
