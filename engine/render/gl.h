@@ -9,6 +9,14 @@
   X(PFNGLATTACHSHADERPROC, glAttachShader)                       \
   X(PFNGLBINDBUFFERPROC, glBindBuffer)                           \
   X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                 \
+  X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)               \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)   \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)           \
+  X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)         \
+  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer) \
+  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                 \
+  X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)               \
+  X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)         \
   X(PFNGLBINDTEXTUREPROC, glBindTexture)                         \
   X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                 \
   X(PFNGLBLENDFUNCSEPARATEPROC, glBlendFuncSeparate)             \

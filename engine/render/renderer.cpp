@@ -180,6 +180,12 @@ void Renderer::releaseGl() {
     p = 0;
   }
   releaseUi();
+  if (idFramebuffer_) {
+    glDeleteFramebuffers(1, &idFramebuffer_);
+    glDeleteRenderbuffers(1, &idColourBuffer_);
+    glDeleteRenderbuffers(1, &idDepthBuffer_);
+    idFramebuffer_ = idColourBuffer_ = idDepthBuffer_ = 0;
+  }
   instanceBuffer_ = 0;
   ready_ = false;
 }
@@ -399,20 +405,21 @@ void Renderer::addParticles(const ParticleEffect& effect) {
     model[2] = Vec4(-cameraForward_ * p.size, 0.0f);
     model[3] = Vec4(p.position, 1.0f);
     int flags = kUnlit;
-    if (p.colour.a < 0.999f) flags |= kBlended;
+    if (p.colour.a < 0.999f && !idObjects_) flags |= kBlended;
     if (glm::determinant(glm::mat3(model)) < 0.0f) flags |= kMirrored;
-    appendInstance(batch(mesh, 0u, kNoTexture, flags, distance).data, model, p.colour, Vec4(0, 0, 1, 1),
-                   Vec4(0, 0, 1, 1));
+    appendInstance(batch(mesh, 0u, kNoTexture, flags, distance).data, model,
+                   idObjects_ ? idColour(effect.object()) : p.colour, Vec4(0, 0, 1, 1), Vec4(0, 0, 1, 1));
   }
 }
 
 void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
   GpuMesh* mesh = gpuMesh(r.mesh);
   if (!mesh) return;
-  const Texture* tex = texture(r.material.texture);
+  const bool idPass = idObjects_ != nullptr;
+  const Texture* tex = idPass ? nullptr : texture(r.material.texture);
   int flags = 0;
-  if (r.material.unlit) flags |= kUnlit;
-  if (r.material.colour.a < 0.999f) flags |= kBlended;
+  if (r.material.unlit || idPass) flags |= kUnlit;
+  if (r.material.colour.a < 0.999f && !idPass) flags |= kBlended;
   if (glm::determinant(glm::mat3(world)) < 0.0f) flags |= kMirrored;
 
   // Bounding sphere against the view volume, and against the fog wall when
@@ -435,9 +442,10 @@ void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
   }
 
   Batch& body = batch(mesh, tex ? tex->id : 0u, tex ? kRgbaTexture : kNoTexture, flags, distance);
-  appendInstance(body.data, world, r.material.colour, Vec4(0, 0, 1, 1), Vec4(0, 0, 1, 1));
+  appendInstance(body.data, world, idPass ? idColour(r.object()) : r.material.colour, Vec4(0, 0, 1, 1),
+                 Vec4(0, 0, 1, 1));
 
-  if (!r.letter.empty() && fontTexture_[1]) {
+  if (!r.letter.empty() && fontTexture_[1] && !idPass) {
     const std::u32string chars = decodeUtf8(r.letter);
     const Glyph* g = chars.empty() ? nullptr : boldFont_.find(chars.front());
     if (!g) {
@@ -520,7 +528,7 @@ void Renderer::flushBatches(const RenderView& view) {
 
   const Mat4 viewProjection = view.projection * view.view;
   const Vec3 light = glm::length(lighting_.direction) > 0.0f ? glm::normalize(lighting_.direction) : Vec3(0, -1, 0);
-  const bool fog = lighting_.fogEnd > lighting_.fogStart;
+  const bool fog = lighting_.fogEnd > lighting_.fogStart && !idObjects_;
   for (int i = 0; i < 2; ++i) {
     const MeshUniforms& u = meshUniforms_[i];
     glUseProgram(meshPrograms_[i]);

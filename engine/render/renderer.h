@@ -75,6 +75,15 @@ struct RenderStats {
   int uiQuads = 0;
 };
 
+// What one scene object shows in a frame (see Renderer::objectCoverage).
+struct ObjectCoverage {
+  const SceneObject* object = nullptr;
+  int pixels = 0;
+  // Bounds of its visible pixels, from the top-left corner.
+  Vec2 min{0.0f};
+  Vec2 max{0.0f};
+};
+
 class Renderer {
  public:
   // Fonts and texture files are looked up under assetRoot.
@@ -121,6 +130,14 @@ class Renderer {
   Image readPixels() const;
   bool screenshot(const std::string& path) const;
 
+  // The object-id pass: the frame of render() drawn again offscreen with
+  // every mesh, particle, image and text in a flat colour naming its object,
+  // then read back: one entry for each object with a visible pixel, after
+  // occlusion (blended meshes count as solid). Letter stamps count as their
+  // cube. The back buffer and the
+  // counters are left as they were.
+  std::vector<ObjectCoverage> objectCoverage(const Runtime& runtime);
+
   const FontAtlas& font(bool bold = false) const { return bold ? boldFont_ : regularFont_; }
 
  private:
@@ -162,6 +179,8 @@ class Renderer {
   void addText(const SceneObject& object, const Text& text, Vec2 toPixels);
   void addUiQuad(const Mat4& world, const UiQuad& quad, const Vec4& colour, unsigned texture, Vec2 toPixels);
   void flushUi();
+  void drawFrame(const Runtime& runtime);
+  Vec4 idColour(const SceneObject& object);
   unsigned uploadCoverage(const FontAtlas& font);
 
   std::string assetRoot_;
@@ -208,6 +227,15 @@ class Renderer {
   unsigned uiProgram_ = 0;
   int uiScreenUniform_ = -1;
   int uiCoverageUniform_ = -1;
+  int uiIdPassUniform_ = -1;
+  // While the id pass runs: the objects drawn, numbered from 1.
+  std::vector<const SceneObject*>* idObjects_ = nullptr;
+  std::map<const SceneObject*, std::uint32_t> idNumbers_;
+  unsigned idFramebuffer_ = 0;
+  unsigned idColourBuffer_ = 0;
+  unsigned idDepthBuffer_ = 0;
+  int idWidth_ = 0;
+  int idHeight_ = 0;
   unsigned uiVao_ = 0;
   unsigned uiVertexBuffer_ = 0;
   unsigned uiIndexBuffer_ = 0;

@@ -119,10 +119,17 @@ in vec4 vColour;
 uniform sampler2D uTexture;
 // 1: the texture is a glyph atlas holding coverage in its one channel.
 uniform int uCoverage;
+// 1: the object-id pass: solid where the picture is, nothing elsewhere.
+uniform int uIdPass;
 out vec4 fragColour;
 void main() {
   vec4 t = texture(uTexture, vUv);
-  fragColour = uCoverage == 1 ? vec4(vColour.rgb, vColour.a * t.r) : vColour * t;
+  vec4 c = uCoverage == 1 ? vec4(vColour.rgb, vColour.a * t.r) : vColour * t;
+  if (uIdPass == 1) {
+    if (c.a < 0.5) discard;
+    c = vec4(vColour.rgb, 1.0);
+  }
+  fragColour = c;
 }
 )";
 

@@ -63,6 +63,7 @@ bool Renderer::initUi() {
   if (!uiProgram_) return false;
   uiScreenUniform_ = glGetUniformLocation(uiProgram_, "uScreen");
   uiCoverageUniform_ = glGetUniformLocation(uiProgram_, "uCoverage");
+  uiIdPassUniform_ = glGetUniformLocation(uiProgram_, "uIdPass");
   const GLint textureUniform = glGetUniformLocation(uiProgram_, "uTexture");
   glUseProgram(uiProgram_);
   glUniform1i(textureUniform, 0);
@@ -164,8 +165,9 @@ void Renderer::addImage(const SceneObject& object, const UiImage& image, const V
   if (!rt) return;
   const Rect r = rt->rect();
   if (r.size().x <= 0.0f || r.size().y <= 0.0f) return;
-  const Vec4 colour = image.colour * tint;
+  Vec4 colour = image.colour * tint;
   if (colour.a <= 0.0f) return;
+  if (idObjects_) colour = idColour(object);
   const SpriteTexture* sprite = spriteTexture(image.sprite);
   const unsigned textureId = sprite ? sprite->texture.id : whiteTexture_;
 
@@ -231,7 +233,7 @@ void Renderer::addText(const SceneObject& object, const Text& text, Vec2 toPixel
     // Layout runs y down from the top-left corner; local space is y up.
     const Vec2 min(r.min.x + g.min.x, r.max.y - g.max.y);
     const Vec2 max(r.min.x + g.max.x, r.max.y - g.min.y);
-    addUiQuad(world, {min, max, g.uvMin, g.uvMax}, text.colour, textureId, toPixels);
+    addUiQuad(world, {min, max, g.uvMin, g.uvMax}, idObjects_ ? idColour(object) : text.colour, textureId, toPixels);
   }
 }
 
@@ -295,6 +297,7 @@ void Renderer::flushUi() {
                GL_STREAM_DRAW);
   glUseProgram(uiProgram_);
   glUniform2f(uiScreenUniform_, static_cast<float>(width_), static_cast<float>(height_));
+  glUniform1i(uiIdPassUniform_, idObjects_ ? 1 : 0);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDepthMask(GL_FALSE);
@@ -317,6 +320,10 @@ void Renderer::flushUi() {
 
 void Renderer::render(const Runtime& runtime) {
   beginFrame();
+  drawFrame(runtime);
+}
+
+void Renderer::drawFrame(const Runtime& runtime) {
   if (!ready_) return;
   if (const Camera* camera = Camera::main(runtime)) {
     RenderView view;
@@ -331,6 +338,87 @@ void Renderer::render(const Runtime& runtime) {
     warnedNoCamera_ = true;
   }
   drawUi(runtime);
+}
+
+Vec4 Renderer::idColour(const SceneObject& object) {
+  auto it = idNumbers_.find(&object);
+  if (it == idNumbers_.end()) {
+    idObjects_->push_back(&object);
+    it = idNumbers_.emplace(&object, static_cast<std::uint32_t>(idObjects_->size())).first;
+  }
+  const std::uint32_t id = it->second;
+  return Vec4(static_cast<float>(id & 0xFF), static_cast<float>((id >> 8) & 0xFF),
+              static_cast<float>((id >> 16) & 0xFF), 255.0f) /
+         255.0f;
+}
+
+std::vector<ObjectCoverage> Renderer::objectCoverage(const Runtime& runtime) {
+  std::vector<ObjectCoverage> out;
+  if (!ready_) return out;
+  if (!idFramebuffer_ || idWidth_ != width_ || idHeight_ != height_) {
+    if (idFramebuffer_) {
+      glDeleteFramebuffers(1, &idFramebuffer_);
+      glDeleteRenderbuffers(1, &idColourBuffer_);
+      glDeleteRenderbuffers(1, &idDepthBuffer_);
+    }
+    glGenFramebuffers(1, &idFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, idFramebuffer_);
+    glGenRenderbuffers(1, &idColourBuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, idColourBuffer_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, idColourBuffer_);
+    glGenRenderbuffers(1, &idDepthBuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, idDepthBuffer_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width_, height_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, idDepthBuffer_);
+    idWidth_ = width_;
+    idHeight_ = height_;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      debug::error("Renderer: the object-id target cannot be made");
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return out;
+    }
+  }
+  const RenderStats saved = stats_;
+  std::vector<const SceneObject*> objects;
+  idObjects_ = &objects;
+  idNumbers_.clear();
+  glBindFramebuffer(GL_FRAMEBUFFER, idFramebuffer_);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 0);
+  glClearDepthf(1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  drawFrame(runtime);
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  idObjects_ = nullptr;
+  idNumbers_.clear();
+  stats_ = saved;
+
+  std::vector<int> slot(objects.size() + 1, -1);
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const std::uint8_t* p =
+          &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4];
+      const std::uint32_t id = p[0] | (p[1] << 8) | (p[2] << 16);
+      if (id == 0 || id > objects.size()) continue;
+      // Rows come bottom first.
+      const Vec2 at(static_cast<float>(x), static_cast<float>(height_ - 1 - y));
+      if (slot[id] < 0) {
+        slot[id] = static_cast<int>(out.size());
+        out.push_back({objects[id - 1], 0, at, at});
+      }
+      ObjectCoverage& c = out[static_cast<std::size_t>(slot[id])];
+      ++c.pixels;
+      c.min = glm::min(c.min, at);
+      c.max = glm::max(c.max, at);
+    }
+  }
+  return out;
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/tests/gl_context.h"
 #include "engine/ui/camera.h"
@@ -161,6 +162,52 @@ TEST_F(UiPassTest, FrameUsesTheMainCameraAndDrawsTheUiOnTop) {
   EXPECT_EQ(at(image, Vec2(0, 0)), Vec4(1, 0, 1, 1));  // UI over the mesh
   EXPECT_EQ(at(image, Vec2(20, 20)), Vec4(0, 1, 0, 1));
   EXPECT_EQ(at(image, Vec2(0, 200)), Vec4(1));
+}
+
+TEST_F(UiPassTest, ObjectIdPassTellsWhatEachObjectShowsAfterOcclusion) {
+  SceneObject& cam = scene_->createObject("Camera", "MainCamera");
+  cam.addComponent<Camera>();
+  cam.setEulerAngles(Vec3(0, 180, 0));
+  SceneObject& front = scene_->createObject("Front");
+  front.setPosition(Vec3(0, 0, -4));
+  front.addComponent<MeshRenderer>(makeBox(Vec3(1)), Material{Vec4(1, 0, 0, 0.5f), "", false});
+  SceneObject& back = scene_->createObject("Back");
+  back.setPosition(Vec3(0, 0, -8));
+  back.addComponent<MeshRenderer>(makeBox(Vec3(4, 1, 1)), Material{Vec4(0, 1, 0, 1), "", false});
+  SceneObject& hidden = scene_->createObject("Hidden");
+  hidden.setPosition(Vec3(0, 0, -12));
+  hidden.addComponent<MeshRenderer>(makeBox(Vec3(0.5f)), Material{Vec4(0, 0, 1, 1), "", false});
+  SceneObject& label = element("Label", Vec2(200, 60), Vec2(0, 150));
+  label.addComponent<Text>("KUŞ").fontSize = 40;
+  frame();
+  const Image before = renderer_->readPixels();
+  const RenderStats stats = renderer_->stats();
+
+  const std::vector<ObjectCoverage> seen = renderer_->objectCoverage(runtime_);
+  auto find = [&](const SceneObject& o) -> const ObjectCoverage* {
+    for (const ObjectCoverage& c : seen) {
+      if (c.object == &o) return &c;
+    }
+    return nullptr;
+  };
+  ASSERT_EQ(seen.size(), 3u);
+  const ObjectCoverage* f = find(front);
+  const ObjectCoverage* b = find(back);
+  const ObjectCoverage* l = find(label);
+  ASSERT_TRUE(f && b && l);
+  EXPECT_EQ(find(hidden), nullptr);  // behind the front box
+  // The front box is square on screen, centred; the wide one shows on both
+  // sides of it; the label is a strip of glyphs above the centre.
+  EXPECT_NEAR(f->max.x - f->min.x, f->max.y - f->min.y, 2.0f);
+  EXPECT_NEAR((f->min.x + f->max.x) / 2, kWidth / 2.0f, 1.5f);
+  EXPECT_LT(b->min.x, f->min.x);
+  EXPECT_GT(b->max.x, f->max.x);
+  EXPECT_LT(l->max.y, kHeight / 2.0f - 100);
+  EXPECT_GT(l->pixels, 200);
+  EXPECT_LT(l->pixels, 200 * 60);  // glyphs, not the whole rectangle
+  // Nothing else changed.
+  EXPECT_EQ(renderer_->readPixels().pixels, before.pixels);
+  EXPECT_EQ(renderer_->stats().drawCalls, stats.drawCalls);
 }
 
 }  // namespace
