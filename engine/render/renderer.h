@@ -134,8 +134,7 @@ class Renderer {
   // every mesh, particle, image and text in a flat colour naming its object,
   // then read back: one entry for each object with a visible pixel, after
   // occlusion (blended meshes count as solid). Letter stamps count as their
-  // cube. The back buffer and the
-  // counters are left as they were.
+  // cube. The back buffer and the counters are left as they were.
   std::vector<ObjectCoverage> objectCoverage(const Runtime& runtime);
 
   const FontAtlas& font(bool bold = false) const { return bold ? boldFont_ : regularFont_; }
