@@ -119,10 +119,7 @@ int Window::touchSlot(std::int64_t finger, bool create) {
   if (it != touches_.end()) return it->second;
   if (!create) return -1;
   int slot = 0;
-  for (bool taken = true; taken; ++slot) {
-    taken = std::any_of(touches_.begin(), touches_.end(), [&](const auto& t) { return t.second == slot; });
-    if (!taken) break;
-  }
+  while (std::any_of(touches_.begin(), touches_.end(), [&](const auto& t) { return t.second == slot; })) ++slot;
   touches_[finger] = slot;
   return slot;
 }
