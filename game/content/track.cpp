@@ -215,7 +215,7 @@ void registerTemplates(engine::data::TemplateCatalogue& catalogue) {
 
 engine::ObjectPtr makeCorridorShell(float length) {
   constexpr float kStart = 60.0f;  // the start area behind z = 0
-  engine::ObjectPtr shell = engine::SceneObject::create("Corridor");
+  engine::ObjectPtr shell = engine::SceneObject::create("School");
   const float centreZ = (kStart - length) * 0.5f;
   const float width = kCorridorWidth + 2.0f * kWallThickness;
   parts::solidBox(*shell, "Floor", {width, 0.2f, length + kStart}, m::floor(), {0.0f, -0.1f, centreZ});

@@ -58,8 +58,9 @@ engine::ObjectPtr makeDiamondGroup(const std::string& name);
 // side walls with lockers, doors or a notice board along both sides.
 engine::ObjectPtr makeWallSegment(const std::string& name);
 
-// The corridor's floor and ceiling (solid), and the walls of the start area
-// behind z = 0, for a corridor `length` long.
+// The school building: one root named "School" holding the corridor's floor
+// and ceiling (solid) and the walls of the start area behind z = 0, for a
+// corridor `length` long.
 engine::ObjectPtr makeCorridorShell(float length = 1200.0f);
 
 // The finish area. `area` is the object the track builder moves to the end of

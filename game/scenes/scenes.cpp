@@ -1,14 +1,9 @@
 #include "game/scenes/scenes.h"
 
 #include "engine/core/scene.h"
+#include "game/scenes/school.h"
 
 namespace game {
-
-namespace {
-
-void buildSchool(engine::Scene& scene) { scene.createObject("School"); }
-
-}  // namespace
 
 void registerScenes(engine::Runtime& runtime) { runtime.registerScene("School", buildSchool); }
 

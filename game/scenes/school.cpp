@@ -9,9 +9,6 @@
 #include "engine/input/joystick.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/camera.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/widgets.h"
 #include "game/audio/audio.h"
 #include "game/audio/sounds.h"
 #include "game/content/models.h"
@@ -21,11 +18,11 @@
 #include "game/progress/player_prefs_data.h"
 #include "game/rider/followers.h"
 #include "game/rider/skate_board.h"
+#include "game/scenes/school_hud.h"
 
 namespace game {
 
 using engine::SceneObject;
-using engine::Vec2;
 using engine::Vec3;
 
 namespace {
@@ -38,105 +35,16 @@ const Vec3 kCameraOffset{0.0f, 3.3f, 5.5f};
 const Vec3 kCleanerOffset{0.0f, 2.0f, 25.0f};
 const Vec3 kCleanerSize{9.0f, 5.0f, 30.0f};
 
-SceneObject& uiObject(engine::Scene& scene, const std::string& name, SceneObject& parent, Vec2 anchor, Vec2 size,
-                      Vec2 position) {
-  SceneObject& object = scene.createObject(name, "Untagged", &parent);
-  object.addComponent<engine::RectTransform>().set(anchor, Vec2(0.5f), size, position);
-  return object;
-}
-
-engine::UiImage& image(SceneObject& object, const std::string& sprite, engine::Vec4 colour) {
-  auto& img = object.addComponent<engine::UiImage>(engine::Sprite(sprite));
-  img.colour = colour;
-  return img;
-}
-
-engine::Button& button(SceneObject& object, engine::Behaviour& target, const std::string& operation) {
-  auto& b = object.addComponent<engine::Button>();
-  b.bind(target, operation);
-  return b;
-}
-
-struct Hud {
-  UIManager* manager = nullptr;
-  engine::Slider* energy = nullptr;
-  SceneObject* canvas = nullptr;
-};
-
-Hud buildHud(engine::Scene& scene) {
-  Hud hud;
-  SceneObject& canvasObject = scene.createObject("Canvas");
-  canvasObject.addComponent<engine::Canvas>(Vec2(540.0f, 960.0f));
-  hud.canvas = &canvasObject;
-
-  SceneObject& managerObject = scene.createObject("UIManager");
-  hud.manager = &managerObject.addComponent<UIManager>();
-
-  SceneObject& start = uiObject(scene, "StartPanel", canvasObject, {0.5f, 0.5f}, {540.0f, 960.0f}, {0.0f, 0.0f});
-  image(start, "panel", {0.0f, 0.0f, 0.0f, 0.25f});
-  SceneObject& hint = uiObject(scene, "Hint", start, {0.5f, 0.3f}, {460.0f, 80.0f}, {0.0f, 0.0f});
-  auto& text = hint.addComponent<engine::Text>("Dokun ve kaydır");
-  text.fontSize = 40.0f;
-  text.bold = true;
-  text.colour = {1.0f, 1.0f, 1.0f, 1.0f};
-  hud.manager->StartPanel = &start;
-
-  // The energy bar: the slider letters fill and the finish roll drains.
-  SceneObject& bar = uiObject(scene, "EnergyBar", canvasObject, {0.5f, 1.0f}, {360.0f, 26.0f}, {0.0f, -150.0f});
-  image(bar, "bar", {0.2f, 0.2f, 0.25f, 0.6f});
-  SceneObject& fill = uiObject(scene, "Fill", bar, {0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f});
-  image(fill, "bar", {0.3f, 0.9f, 0.4f, 1.0f});
-  auto& fillRect = *fill.getComponent<engine::RectTransform>();
-  fillRect.setAnchors({0.0f, 0.0f}, {0.0f, 1.0f});
-  fillRect.setSizeDelta({0.0f, 0.0f});
-  hud.energy = &bar.addComponent<engine::Slider>();
-  hud.energy->setMaxValue(33.0f);
-  hud.energy->setFillRect(&fillRect);
-
-  scene.createObject("Joystick", "Untagged", &canvasObject).addComponent<engine::Joystick>();
-  return hud;
-}
-
-void buildSoundManager(engine::Scene& scene, const Hud& hud) {
+Audio& buildSoundManager(engine::Scene& scene) {
   SceneObject& object = scene.createObject("Audio");
   object.addComponent<engine::AudioSource>();
   Audio& audio = object.addComponent<Audio>();
   audio.Sounds = makeSlotClips();
   audio.MenuMusic = makeMenuMusic();
-  audio.SoundOnImg = engine::Sprite("sound_on");
-  audio.SoundOffImg = engine::Sprite("sound_off");
-  audio.MusicOn = engine::Sprite("music_on");
-  audio.MusicOff = engine::Sprite("music_off");
-  audio.VibrateOn = engine::Sprite("vibration_on");
-  audio.VibrateOff = engine::Sprite("vibration_off");
-
-  SceneObject& canvas = *hud.canvas;
-  SceneObject& settings = uiObject(scene, "Settings", canvas, {1.0f, 1.0f}, {72.0f, 72.0f}, {-56.0f, -56.0f});
-  image(settings, "circle", {1.0f, 1.0f, 1.0f, 0.9f});
-  button(settings, audio, "soundPanelActive");
-
-  SceneObject& panel = uiObject(scene, "SoundPanel", canvas, {1.0f, 1.0f}, {96.0f, 260.0f}, {-56.0f, -230.0f});
-  image(panel, "panel", {1.0f, 1.0f, 1.0f, 0.85f});
-  struct Switch {
-    const char* name;
-    const char* operation;
-    engine::Ref<engine::Button>* field;
-  };
-  const Switch switches[] = {{"Sound", "SoundOff", &audio.Sound},
-                             {"Music", "MusicOffFunc", &audio.Musicc},
-                             {"Vibrate", "VibrateClose", &audio.Vibrate}};
-  float y = 80.0f;
-  for (const Switch& s : switches) {
-    SceneObject& b = uiObject(scene, s.name, panel, {0.5f, 0.5f}, {64.0f, 64.0f}, {0.0f, y});
-    image(b, "", {0.2f, 0.25f, 0.35f, 1.0f});
-    *s.field = &button(b, audio, s.operation);
-    y -= 80.0f;
-  }
-  panel.setActive(false);
-  audio.SoundPanel = &panel;
+  return audio;
 }
 
-SceneObject& buildRider(engine::Scene& scene, const Hud& hud) {
+SceneObject& buildRider(engine::Scene& scene, const SchoolHud& hud) {
   content::RiderBody body = content::makeRiderBody();
   SceneObject& rider = scene.add(body.root);
   rider.setPosition(kRiderStart);
@@ -149,7 +57,7 @@ SceneObject& buildRider(engine::Scene& scene, const Hud& hud) {
   skater.Speed = kRiderSpeed;
   skater.Skateboard = body.skateboards;
   skater.Bag = body.bags;
-  skater.EnergyBar = hud.energy;
+  skater.EnergyBar = hud.energyBar;
   skater.LastXPos = kRiderStart.x;
   skater.Bodytarget = body.bodyTarget;
   skater.cube = body.cube;
@@ -226,8 +134,10 @@ void buildSchool(engine::Scene& scene) {
 
   scene.createObject("PlayerPrefsData").addComponent<PlayerPrefsData>();
   scene.add(content::makeCorridorShell());
-  Hud hud = buildHud(scene);
-  buildSoundManager(scene, hud);
+  // The HUD builds the sound manager's settings panel and switches.
+  Audio& audio = buildSoundManager(scene);
+  SchoolHud hud = buildSchoolHud(scene, &audio);
+  scene.createObject("Joystick", "Untagged", hud.canvas).addComponent<engine::Joystick>();
   buildTrack(scene);
   buildRider(scene, hud);
   buildCamera(scene);

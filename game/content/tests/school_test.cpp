@@ -132,6 +132,7 @@ struct BuiltLevel {
   std::vector<std::vector<Vec3>> letters;  // world positions, per word
   std::vector<float> gates;                // world z, per gap
   float finishZ = 0.0f;
+  float lastWallScaleZ = 0.0f;
 };
 
 BuiltLevel build(int n) {
@@ -153,6 +154,7 @@ BuiltLevel build(int n) {
     if (child->compareTag("ChangeWord")) out.gates.push_back(child->position().z);
   }
   out.finishZ = school.rt.findWithTag("FinishLine")->position().z;
+  out.lastWallScaleZ = game::LevelGenerate::instante->LastWall->localScale().z;
   return out;
 }
 
@@ -164,6 +166,8 @@ TEST(ShippedLevels, BuildCorridorsTheRiderCanPlay) {
     EXPECT_EQ(errorsIn(log), std::vector<std::string>{}) << "every template name resolves";
     for (const auto& group : level.record.diamond) EXPECT_NE(group, nullptr);
     for (const auto& segment : level.record.Wall) EXPECT_NE(segment, nullptr);
+
+    EXPECT_GT(level.lastWallScaleZ, 0.0f) << "the last wall reaches back from the end to the wall run";
 
     const std::size_t words = level.record.Words.size();
     ASSERT_GE(words, 3u);
