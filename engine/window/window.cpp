@@ -84,7 +84,9 @@ void Window::close() {
 }
 
 void Window::setTargetFrameRate(int fps) {
-  settings_.targetFrameRate = std::max(fps, 0);
+  fps = std::max(fps, 0);
+  if (fps == settings_.targetFrameRate) return;  // callers may set it every frame
+  settings_.targetFrameRate = fps;
   nextFrameAt_ = 0;
 }
 

@@ -83,6 +83,8 @@ class Window {
   bool quitRequested() const { return quit_; }
 
   bool paused() const { return paused_; }
+  // Frames per second runFrame paces to (0: no pacing); the app follows
+  // the runtime's target with it.
   void setTargetFrameRate(int fps);
   int targetFrameRate() const { return settings_.targetFrameRate; }
 

@@ -202,7 +202,10 @@ TEST_F(WindowTest, PacesFramesToTheTargetRate) {
   w.setFrameFunction([&](float) { ++frames; });
   w.setTargetFrameRate(30);
   const Uint64 start = SDL_GetPerformanceCounter();
-  for (int i = 0; i < 7; ++i) ASSERT_TRUE(w.runFrame());
+  for (int i = 0; i < 7; ++i) {
+    w.setTargetFrameRate(30);  // set again every frame, as an app following its runtime does
+    ASSERT_TRUE(w.runFrame());
+  }
   const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
   EXPECT_EQ(frames, 7);
   // Seven frames on a 30 Hz grid span at least six periods.
