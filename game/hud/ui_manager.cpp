@@ -450,14 +450,15 @@ void UIManager::NextLevel() {
   sendLevelProgress(engine::ProgressionStatus::Complete);
   const PlayerPrefsData& keys = prefs();
   PlayerPrefsData::writeInt(keys._KeyCount, KeyCount);
+  // Stored before the scene load is asked for: outside a frame the load
+  // replaces the scene (and this manager) at once.
+  PlayerPrefsData::writeInt(keys._LevelIndex, LevelIndex + 1);
+  PlayerPrefsData::writeInt(keys._LevelCount, levelCount + 1);
   if (KeyCount < kKeysForChest) {
     runtime().loadScene("School");
   } else {
     show(ChestSelectPanel, true, "ChestSelectPanel");
   }
-  // The scene load takes effect after this frame, so these land first.
-  PlayerPrefsData::writeInt(keys._LevelIndex, LevelIndex + 1);
-  PlayerPrefsData::writeInt(keys._LevelCount, levelCount + 1);
 }
 
 void UIManager::RestartLevel() {

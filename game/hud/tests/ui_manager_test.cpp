@@ -1,0 +1,563 @@
+#include "game/hud/ui_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/analytics/analytics.h"
+#include "engine/analytics/social.h"
+#include "engine/anim/particle_effect.h"
+#include "engine/audio/source.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/store/store.h"
+#include "engine/ui/camera.h"
+#include "engine/ui/ui_system.h"
+#include "game/audio/audio.h"
+#include "game/audio/sounds.h"
+#include "game/progress/level.h"
+#include "game/progress/level_generate.h"
+#include "game/progress/player_prefs_data.h"
+#include "game/rider/followers.h"
+#include "game/rider/skate_board.h"
+#include "game/scenes/school_hud.h"
+
+using namespace engine;
+using game::UIManager;
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+RuntimeSettings settings() {
+  RuntimeSettings s;
+  s.fixedDeltaTime = kDt;
+  return s;
+}
+
+// The HUD of "School" over a hand-made level: the words, a rider object
+// tagged "Player" at the origin, the finish line 100 ahead, a main camera
+// with the music channel, the sound manager and the HUD builder's objects.
+// The rider's and the track builder's state sit on inactive objects (no
+// lifecycle of their own), registered as the live instances by hand.
+class Round {
+ public:
+  explicit Round(std::vector<std::string> words, float frameTime = kDt) : words_(std::move(words)), dt_(frameTime) {
+    rt.provide<store::KeyValueStore>(prefs);
+    rt.provide<AnalyticsClient>(analytics);
+    rt.provide<SocialClient>(social);
+    UiSystem::install(rt);
+    rt.addStage(Stage::Input, [this](float) {
+      if (!pressAt_) return;
+      pressed_ = rt.get<UiSystem>().pressAt(*pressAt_);
+      pressAt_.reset();
+    });
+    rt.registerScene("School", [this](Scene& s) { populate(s); });
+    rt.registerScene("Shop", [this](Scene&) { ++shopLoads; });
+  }
+  ~Round() {
+    game::SkateBoard::instante = nullptr;
+    game::LevelGenerate::instante = nullptr;
+  }
+
+  // Loads "School", runs its first frame and the HUD set-up.
+  void start() {
+    rt.loadScene("School");
+    afterLoad();
+  }
+  void afterLoad() {
+    game::SkateBoard::instante = rider;
+    game::LevelGenerate::instante = builder;
+    frames(1);
+    ui->LetterBox();
+  }
+
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) rt.frame(dt_);
+  }
+  // A press and release on the control's centre, in the input stage of the
+  // next frame, as a player's tap arrives.
+  void press(Button* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->object().activeInHierarchy()) << button->object().path();
+    pressAt_ = rectOf(button->object()).screenRect().centre();
+    pressed_ = false;
+    frames(1);
+    EXPECT_TRUE(pressed_) << button->object().path();
+  }
+
+  void pick(const std::string& letter) {
+    ObjectPtr cube = SceneObject::create(letter, "Box");
+    ui->LetterSpawn(*cube, *player);
+  }
+  SceneObject& panel() const { return *ui->LetterPanel; }
+  std::string names() const {
+    std::string out;
+    for (auto& box : panel().children()) out += box->name();
+    return out;
+  }
+  std::vector<std::string> tags() const {
+    std::vector<std::string> out;
+    for (auto& box : panel().children()) out.push_back(box->tag());
+    return out;
+  }
+  static bool isGreen(const SceneObject& box) {
+    return box.getComponent<UiImage>()->sprite == UIManager::instante->LetterGreenSprite;
+  }
+  int stored(const char* key) { return prefs->getInt(key, -1); }
+  int activeChildren(const SceneObject& o) const {
+    int n = 0;
+    for (auto& c : o.children()) n += c->activeSelf() ? 1 : 0;
+    return n;
+  }
+
+  std::shared_ptr<store::KeyValueStore> prefs = store::makeMemoryStore();
+  std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+  std::shared_ptr<RecordingSocial> social = std::make_shared<RecordingSocial>();
+  Runtime rt{settings()};
+  game::SchoolHud hud;
+  UIManager* ui = nullptr;
+  game::SkateBoard* rider = nullptr;
+  game::LevelGenerate* builder = nullptr;
+  game::Audio* audio = nullptr;
+  SceneObject* player = nullptr;
+  SceneObject* levelRoot = nullptr;
+  AudioSource* music = nullptr;
+  int schoolLoads = 0;
+  int shopLoads = 0;
+
+ private:
+  void populate(Scene& s) {
+    ++schoolLoads;
+    s.createObject("Prefs").addComponent<game::PlayerPrefsData>();
+    SceneObject& camera = s.createObject("Main Camera", "MainCamera");
+    camera.setPosition(Vec3(0, 4, 6));
+    camera.setEulerAngles(Vec3(20, 180, 0));
+    camera.addComponent<Camera>();
+    music = &camera.addComponent<AudioSource>();
+    camera.addComponent<game::CameraFollow>();
+    s.createObject("Confetti", "Untagged", &camera).addComponent<ParticleEffect>();
+
+    player = &s.createObject("Rider", "Player");
+    s.createObject("FinishLine", "FinishLine").setPosition(Vec3(0, 0, -100));
+    levelRoot = &s.createObject("Level");
+
+    SceneObject& state = s.createObject("State");
+    state.setActive(false);
+    rider = &state.addComponent<game::SkateBoard>();
+    builder = &state.addComponent<game::LevelGenerate>();
+    builder->levelData.Words = words_;
+    builder->Level = levelRoot;
+
+    SceneObject& sound = s.createObject("Sound");
+    sound.addComponent<AudioSource>();
+    audio = &sound.addComponent<game::Audio>();
+    audio->Sounds = game::makeSlotClips();
+    audio->MenuMusic = game::makeMenuMusic();
+
+    hud = game::buildSchoolHud(s, audio);
+    ui = hud.manager;
+  }
+
+  std::vector<std::string> words_;
+  float dt_;
+  std::optional<Vec2> pressAt_;
+  bool pressed_ = false;
+};
+
+TEST(LetterPanel, RepeatedLettersFillFromTheLeftAndTheLastPickCompletesTheWord) {
+  Round r({"ANNA", "SU"});
+  r.start();
+  EXPECT_EQ(r.names(), "ANNA");
+  EXPECT_EQ(r.tags(), (std::vector<std::string>(4, "Selected")));
+  EXPECT_EQ(r.builder->levelData.letter, (std::vector<std::string>{"A", "N", "N", "A"}));
+  EXPECT_EQ(r.ui->lettercount, 1);
+
+  const SceneObject& canvas = *r.hud.canvas;
+  const std::size_t before = canvas.childCount();
+  r.pick("N");
+  EXPECT_EQ(r.tags(), (std::vector<std::string>{"Selected", "Untagged", "Selected", "Selected"}));
+  r.pick("A");
+  EXPECT_EQ(r.tags(), (std::vector<std::string>{"Untagged", "Untagged", "Selected", "Selected"}));
+  r.pick("N");
+  EXPECT_EQ(r.tags(), (std::vector<std::string>{"Untagged", "Untagged", "Untagged", "Selected"}));
+  r.pick("N");  // no N waits any more: nothing flies
+  r.pick("x");  // no such letter
+  EXPECT_EQ(r.ui->RightLetterCount, 3);
+  EXPECT_TRUE(r.rider->LetterCollider);
+  r.pick("A");
+  EXPECT_EQ(r.tags(), (std::vector<std::string>(4, "Untagged")));
+  // Complete at the pick-up: gate disarmed, count back to 0, letters in flight.
+  EXPECT_EQ(r.ui->RightLetterCount, 0);
+  EXPECT_FALSE(r.rider->LetterCollider);
+  ASSERT_EQ(canvas.childCount(), before + 4);
+  for (std::size_t i = before; i < before + 4; ++i) {
+    EXPECT_TRUE(canvas.child(static_cast<long long>(i)).activeSelf());
+  }
+  EXPECT_EQ(canvas.child(static_cast<long long>(before)).getComponent<Text>()->text, "N");
+
+  // The flights and the word change end together, 0.5 s after the pick-up.
+  r.frames(29);
+  EXPECT_EQ(r.names(), "ANNA");
+  EXPECT_FALSE(Round::isGreen(r.panel().child(0)));
+  EXPECT_FLOAT_EQ(r.ui->value, 0.0f);
+  const Ref<SceneObject> firstBox(r.panel().child(0));
+  r.frames(1);
+  EXPECT_EQ(r.names(), "SU");
+  EXPECT_EQ(r.tags(), (std::vector<std::string>(2, "Selected")));
+  EXPECT_TRUE(Round::isGreen(*firstBox));
+  EXPECT_FALSE(Round::isGreen(r.panel().child(0)));
+  EXPECT_FLOAT_EQ(r.ui->value, 4 * 33.0f / 6.0f);
+  for (std::size_t i = before; i < before + 4; ++i) {
+    EXPECT_FALSE(canvas.child(static_cast<long long>(i)).activeSelf());  // hidden on arrival
+  }
+  // The box pulses to 1.2 over 0.3 s and back.
+  r.frames(18);
+  EXPECT_NEAR(firstBox->localScale().x, 1.2f, 1e-4f);
+  r.frames(18);
+  EXPECT_NEAR(firstBox->localScale().x, 1.0f, 1e-4f);
+}
+
+TEST(LetterPanel, AGateWithTwoOfFiveLettersDropsTheWordAtOnce) {
+  debug::Capture log;
+  Round r({"KALEM", "SU"});
+  r.start();
+  r.pick("K");
+  r.pick("L");
+  r.ui->ChangeWord();
+  EXPECT_EQ(log.count("KUTU SİLİNDİ"), 5);
+  EXPECT_EQ(r.names(), "SU");
+  EXPECT_EQ(r.tags(), (std::vector<std::string>(2, "Selected")));
+  for (auto& box : r.panel().children()) EXPECT_FALSE(Round::isGreen(*box));
+  EXPECT_EQ(r.ui->RightLetterCount, 0);
+  EXPECT_EQ(r.ui->lettercount, 2);
+  EXPECT_EQ(r.builder->levelData.letter, (std::vector<std::string>{"S", "U"}));
+
+  // The two letters still land on their dropped boxes and charge the bar.
+  r.frames(30);
+  EXPECT_FLOAT_EQ(r.ui->value, 2 * 33.0f / 7.0f);
+  EXPECT_NEAR(r.ui->EnerjiBar->value(), 2 * 33.0f / 7.0f, 1e-4f);
+  EXPECT_EQ(r.names(), "SU");
+}
+
+TEST(LetterPanel, AfterTheLastWordThePanelStaysEmpty) {
+  debug::Capture log;
+  Round r({"AB"});
+  r.start();
+  r.pick("B");
+  r.pick("A");
+  r.frames(30);
+  EXPECT_EQ(r.panel().childCount(), 0u);
+  EXPECT_EQ(r.ui->lettercount, 1);
+  EXPECT_EQ(r.builder->levelData.letter, (std::vector<std::string>{"A", "B"}));
+  r.ui->ChangeWord();  // a gate past the last word
+  r.frames(60);
+  EXPECT_EQ(r.panel().childCount(), 0u);
+  EXPECT_EQ(log.count("KUTU SİLİNDİ"), 2);
+  for (const debug::Line& line : log.lines()) EXPECT_NE(line.level, debug::Level::Error) << line.text;
+}
+
+TEST(EnergyBar, AllElevenLettersOfFourAndSevenReachThirtyThree) {
+  Round r({"ABCD", "EFGHIJK"});
+  r.start();
+  EXPECT_EQ(r.ui->WordCount, 11);
+  EXPECT_FLOAT_EQ(r.ui->ArtisMiktari, 3.0f);
+  EXPECT_FLOAT_EQ(r.ui->EnerjiBar->maxValue(), 33.0f);
+  for (const char* l : {"A", "B", "C", "D"}) r.pick(l);
+  r.frames(30);
+  EXPECT_EQ(r.names(), "EFGHIJK");
+  for (const char* l : {"E", "F", "G", "H", "I", "J", "K"}) r.pick(l);
+  r.frames(40);
+  EXPECT_FLOAT_EQ(r.ui->value, 33.0f);
+  EXPECT_NEAR(r.ui->EnerjiBar->value(), 33.0f, 1e-4f);
+  EXPECT_EQ(r.panel().childCount(), 0u);
+}
+
+TEST(EnergyBar, TheFirstBarRoutineToEndStopsTheOthersAndTheLevelEndDiamonds) {
+  Round r({"ABCD", "EFGHIJK"});
+  r.start();
+  UIManager& ui = *r.ui;
+  ui.LevelComplete("2");  // the level-end diamond routine runs
+  EXPECT_EQ(r.rt.runningRoutineCount(ui), 1);
+  ui.EnerjBar();
+  EXPECT_FLOAT_EQ(ui.EnerjiBar->value(), 3.0f);  // the first pass, at once
+  r.frames(2);
+  ui.EnerjBar();
+  EXPECT_FLOAT_EQ(ui.EnerjiBar->value(), 6.0f);
+  EXPECT_EQ(r.rt.runningRoutineCount(ui), 3);
+  r.frames(3);
+  EXPECT_EQ(r.rt.runningRoutineCount(ui), 3);
+  r.frames(1);  // six frames after the first started: it stops them all
+  EXPECT_EQ(r.rt.runningRoutineCount(ui), 0);
+  EXPECT_FLOAT_EQ(ui.EnerjiBar->value(), 6.0f);
+  r.frames(150);
+  EXPECT_EQ(ui.DiamondParent->childCount(), 2u);  // icon and label: no diamond left
+  EXPECT_EQ(ui.DiamondText->text, "0");
+}
+
+TEST(EnergyBar, AboveOneHundredFramesPerSecondTheBarMovesSixTimes) {
+  Round r({"ABC"}, 1.0f / 200.0f);
+  r.start();
+  r.ui->EnerjBar();  // target 11, half the way each pass
+  r.frames(10);
+  EXPECT_NEAR(r.ui->EnerjiBar->value(), 11.0f * (1.0f - 1.0f / 64.0f), 1e-4f);
+  EXPECT_EQ(r.rt.runningRoutineCount(*r.ui), 0);
+}
+
+TEST(DistanceBar, FollowsTheRidersZFromTheStart) {
+  Round r({"AB"});
+  r.start();
+  EXPECT_FLOAT_EQ(r.ui->LevelSlider->maxValue(), 100.0f);
+  EXPECT_FLOAT_EQ(r.ui->LevelSlider->value(), 0.0f);
+  r.player->setPosition(Vec3(1, 0, -40));
+  r.frames(1);
+  EXPECT_FLOAT_EQ(r.ui->LevelSlider->value(), 40.0f);
+  r.player->setPosition(Vec3(0, 0, -130));  // past the finish line
+  r.frames(1);
+  EXPECT_FLOAT_EQ(r.ui->distance, 130.0f);
+  EXPECT_FLOAT_EQ(r.ui->LevelSlider->value(), 100.0f);
+}
+
+TEST(RoundFlow, FirstLaunchCompleteWithTwelveDiamondsOnBlockThree) {
+  Round r({"AB"});
+  r.start();
+  EXPECT_EQ(r.rt.targetFrameRate(), 45);
+  EXPECT_EQ(r.analytics->initializeCount(), 1);
+  EXPECT_EQ(r.ui->currentLevel->text, "1");
+  EXPECT_EQ(r.ui->nextLevelText->text, "2");
+  EXPECT_EQ(r.analytics->lines(), (std::vector<std::string>{"progression start Level 0"}));
+
+  r.press(r.hud.start);
+  EXPECT_FALSE(r.ui->GameEnd);
+  EXPECT_FALSE(r.rider->GameEnd);
+  EXPECT_FALSE(r.ui->StartPanel->activeSelf());
+  EXPECT_TRUE(r.music->isPlaying());
+  EXPECT_EQ(r.music->clip(), r.audio->MenuMusic);
+  r.ui->StartGame();  // already under way: nothing more
+  EXPECT_EQ(r.social->events(), (std::vector<AppEvent>{{"Round Started", 1.0f}}));
+
+  for (int i = 0; i < 12; ++i) r.ui->DiamondImgSpawn(*r.player);
+  r.frames(42);
+  EXPECT_EQ(r.ui->levelDiamondCount, 12);
+  EXPECT_EQ(r.ui->DiamondText->text, "12");
+
+  r.ui->LevelComplete("3");
+  EXPECT_EQ(r.ui->CompletePanelDiamondText->text, "+36");
+  EXPECT_EQ(r.ui->DiamondXText->text, "3X");
+  EXPECT_EQ(r.stored("TotalDiamon"), 36);
+  EXPECT_TRUE(r.ui->LevelCompletePanel->activeSelf());
+  EXPECT_FALSE(r.ui->WordAndEnergyPanel->activeSelf());
+  EXPECT_FALSE(game::CameraFollow::instante->Follow);
+  EXPECT_FALSE(r.ui->NextLevelButton->activeSelf());
+
+  // Ten diamonds leave from 1.0 s to 1.9 s; the counter jumps at 2.0 s, when
+  // the next control shows.
+  SceneObject& parent = *r.ui->DiamondParent;
+  const std::size_t resting = parent.childCount();  // icon, label and the 12 landed
+  r.frames(59);
+  EXPECT_EQ(parent.childCount(), resting);
+  r.frames(1);
+  EXPECT_EQ(parent.childCount(), resting + 1);
+  r.frames(54);
+  EXPECT_EQ(parent.childCount(), resting + 4);  // all ten left, the first six landed and went
+  r.frames(5);
+  EXPECT_EQ(r.ui->DiamondText->text, "12");
+  EXPECT_FALSE(r.ui->NextLevelButton->activeSelf());
+  r.frames(1);
+  EXPECT_EQ(r.ui->DiamondText->text, "36");
+  EXPECT_TRUE(r.ui->NextLevelButton->activeSelf());
+  r.frames(30);
+  EXPECT_EQ(parent.childCount(), resting);
+
+  r.analytics->clear();
+  r.press(r.hud.next);
+  EXPECT_EQ(r.analytics->lines(), (std::vector<std::string>{"progression complete Level 0"}));
+  EXPECT_EQ(r.social->events().back(), (AppEvent{"Round Complete", 1.0f}));
+  EXPECT_EQ(r.stored("LevelCount"), 2);
+  EXPECT_EQ(r.stored("LevelIndex"), 1);
+  EXPECT_EQ(r.stored("Key"), 0);
+  EXPECT_EQ(r.schoolLoads, 2);  // at the end of the press's frame
+  r.afterLoad();
+  EXPECT_EQ(r.ui->currentLevel->text, "2");
+  EXPECT_EQ(r.ui->nextLevelText->text, "3");
+  EXPECT_EQ(r.ui->DiamondText->text, "36");
+  EXPECT_EQ(r.analytics->lines().back(), "progression start Level 2");
+}
+
+TEST(RoundFlow, ThreeKeysOpenTheChestPanelInsteadOfTheNextLevel) {
+  struct Case {
+    int storedKeys;
+    int picked;
+    bool chest;
+  };
+  for (const Case c : {Case{0, 2, false}, Case{2, 1, true}}) {
+    SCOPED_TRACE(c.storedKeys);
+    Round r({"AB"});
+    if (c.storedKeys) r.prefs->setInt("Key", c.storedKeys);
+    r.start();
+    const SceneObject& row = *r.ui->KeyMovePos;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(row.child(i).getComponent<UiImage>()->sprite == r.ui->ActiveKey, i < c.storedKeys) << i;
+    }
+    for (int i = 0; i < c.picked; ++i) r.ui->KeyImgSpawn(*r.player);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(row.child(i).getComponent<UiImage>()->sprite == r.ui->ActiveKey, i < c.storedKeys + c.picked) << i;
+    }
+    r.ui->LevelComplete("2");
+    r.frames(120);
+    const Ref<SceneObject> root(r.levelRoot);
+    r.press(r.hud.next);
+    EXPECT_FALSE(root);  // destroyed with the level
+    EXPECT_EQ(r.stored("Key"), c.storedKeys + c.picked);
+    EXPECT_EQ(r.stored("LevelCount"), 2);
+    EXPECT_EQ(r.ui->ChestSelectPanel->activeSelf(), c.chest);
+    EXPECT_EQ(r.schoolLoads, c.chest ? 1 : 2);
+    if (c.chest) {
+      r.frames(10);
+      EXPECT_EQ(r.schoolLoads, 1);
+      r.press(r.hud.chestNext);
+      EXPECT_EQ(r.schoolLoads, 2);
+    }
+  }
+}
+
+TEST(RoundFlow, AKeyWithEverySlotLitCountsAndChangesNoSlot) {
+  debug::Capture log;
+  Round r({"AB"});
+  r.prefs->setInt("Key", 3);
+  r.start();
+  r.ui->KeyImgSpawn(*r.player);
+  EXPECT_EQ(r.ui->KeyCount, 4);
+  for (auto& slot : r.ui->KeyMovePos->children()) EXPECT_EQ(slot->getComponent<UiImage>()->sprite, r.ui->ActiveKey);
+  for (const debug::Line& line : log.lines()) EXPECT_NE(line.level, debug::Level::Error) << line.text;
+}
+
+TEST(RoundFlow, AMultiplierNameThatIsNotAWholeNumberCountsOnce) {
+  for (const char* name : {"abc", "3.5", "", "2x"}) {
+    SCOPED_TRACE(name);
+    debug::Capture log;
+    Round r({"AB"});
+    r.prefs->setInt("TotalDiamon", 10);
+    r.start();
+    for (int i = 0; i < 4; ++i) r.ui->DiamondImgSpawn(*r.player);
+    r.frames(42);
+    r.ui->LevelComplete(name);
+    EXPECT_EQ(r.ui->CompletePanelDiamondText->text, "+4");
+    EXPECT_EQ(r.ui->DiamondXText->text, "1X");
+    EXPECT_EQ(r.stored("TotalDiamon"), 14);
+    EXPECT_TRUE(log.contains("multiplier name \"" + std::string(name) + "\" is not a whole number"));
+    r.frames(120);
+    EXPECT_TRUE(r.ui->NextLevelButton->activeSelf());
+    EXPECT_EQ(r.ui->DiamondText->text, "14");
+  }
+}
+
+TEST(RoundFlow, ACrashStopsTheMusicAndTheRestartReplaysTheSameLevel) {
+  Round r({"AB"});
+  r.prefs->setInt("LevelCount", 4);
+  r.start();
+  r.press(r.hud.start);
+  r.ui->DiamondImgSpawn(*r.player);
+  r.frames(2);
+  r.ui->LevelFailed();
+  EXPECT_FALSE(r.music->isPlaying());
+  EXPECT_TRUE(r.ui->LevelFailedPanel->activeSelf());
+  EXPECT_FALSE(r.ui->WordAndEnergyPanel->activeSelf());
+  r.frames(60);
+  EXPECT_EQ(r.ui->DiamondText->text, "1");  // still lands on the HUD
+  r.analytics->clear();
+  r.press(r.hud.restart);
+  EXPECT_EQ(r.analytics->lines(), (std::vector<std::string>{"progression fail Level 4"}));
+  r.afterLoad();
+  EXPECT_EQ(r.schoolLoads, 2);
+  EXPECT_EQ(r.stored("LevelCount"), 4);
+  EXPECT_EQ(r.stored("TotalDiamon"), -1);  // nothing stored on failure
+  EXPECT_EQ(r.ui->currentLevel->text, "4");
+}
+
+TEST(RoundFlow, TheShopEventNamesTheShownLevelPlusOne) {
+  struct Case {
+    int storedCount;  // 0: nothing stored
+    const char* event;
+  };
+  for (const Case c :
+       {Case{3, "design Shop:Level 4 DIAMOND COUNT: 57"}, Case{0, "design Shop:Level 1 DIAMOND COUNT: 0"}}) {
+    Round r({"AB"});
+    if (c.storedCount) {
+      r.prefs->setInt("LevelCount", c.storedCount);
+      r.prefs->setInt("TotalDiamon", 57);
+    }
+    r.start();
+    r.analytics->clear();
+    r.press(r.hud.shop);
+    EXPECT_EQ(r.analytics->lines(), (std::vector<std::string>{c.event}));
+    EXPECT_EQ(r.shopLoads, 1);
+    EXPECT_TRUE(r.social->events().empty());  // the press reached the shop control only
+  }
+}
+
+TEST(Pickups, ThreeDiamondsLandSevenTenthsOfASecondAfterEachPick) {
+  Round r({"AB"});
+  r.prefs->setInt("TotalDiamon", 10);
+  r.start();
+  SceneObject& parent = *r.ui->DiamondParent;
+  const Vec3 goal = r.ui->DiamondMovePos->position();
+  for (int i = 0; i < 3; ++i) {
+    r.ui->DiamondImgSpawn(*r.player);
+    if (i < 2) r.frames(5);
+  }
+  EXPECT_EQ(r.activeChildren(parent), 2 + 3);  // three in flight at once
+  r.frames(32);                                // 0.7 s after the first pick
+  EXPECT_EQ(r.ui->DiamondText->text, "11");
+  EXPECT_EQ(r.activeChildren(parent), 2 + 2);
+  EXPECT_EQ(parent.child(2).position(), goal);
+  r.frames(4);
+  EXPECT_EQ(r.ui->DiamondText->text, "11");
+  r.frames(1);
+  EXPECT_EQ(r.ui->DiamondText->text, "12");
+  r.frames(5);
+  EXPECT_EQ(r.ui->DiamondText->text, "13");
+  EXPECT_EQ(r.ui->levelDiamondCount, 3);
+  EXPECT_EQ(r.stored("TotalDiamon"), 10);  // stored only at level complete
+  r.frames(3);
+  EXPECT_GT(parent.localScale().x, 1.0f);  // the counter pulses
+  r.frames(30);
+  EXPECT_NEAR(parent.localScale().x, 1.0f, 1e-4f);
+}
+
+TEST(Settings, TheSettingsControlOpensTheSoundPanelWhoseSwitchesWork) {
+  Round r({"AB"});
+  r.start();
+  ASSERT_NE(r.hud.soundPanel, nullptr);
+  EXPECT_FALSE(r.hud.soundPanel->activeSelf());
+  r.press(r.hud.settings);
+  EXPECT_TRUE(r.hud.soundPanel->activeSelf());
+  EXPECT_TRUE(r.ui->GameEnd);
+  r.press(r.audio->Musicc.get());
+  EXPECT_EQ(r.stored("Music"), 1);
+  EXPECT_EQ(r.audio->Musicc->object().getComponent<UiImage>()->sprite.name, "music_off");
+}
+
+TEST(LetterPanel, TheWordHolderVariantBuildsAndTheHolderLabels) {
+  Round r({"AB"});
+  r.rt.loadScene("School");
+  r.frames(1);
+  ObjectPtr holderObject = SceneObject::create("Level");
+  auto& holder = holderObject->addComponent<game::Level>();
+  holder.Word = {"ŞAKA", "ABCD", "XY"};
+  r.rt.activeScene()->add(holderObject);
+  r.frames(1);  // the holder's first frame
+  EXPECT_EQ(r.names(), "ŞAKA");
+  ASSERT_EQ(r.panel().childCount(), 4u);
+  EXPECT_EQ(r.panel().child(0).child(0).getComponent<Text>()->text, "Ş");
+  EXPECT_EQ(r.tags(), (std::vector<std::string>(4, "Selected")));
+  r.ui->First();
+  EXPECT_EQ(r.ui->WordCount, 12);  // three words times the first word's four letters
+  EXPECT_FLOAT_EQ(r.ui->ArtisMiktari, 33.0f / 12.0f);
+  EXPECT_EQ(r.ui->lettercount, 0);
+}
+
+}  // namespace
