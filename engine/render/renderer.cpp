@@ -51,6 +51,18 @@ unsigned compileShader(GLenum type, const char* header, const char* source) {
   return shader;
 }
 
+// Baking an atlas takes a while; every renderer of the process shares them.
+std::shared_ptr<const FontAtlas> bakedFont(const std::string& path, float pixelHeight) {
+  static std::map<std::pair<std::string, float>, std::shared_ptr<const FontAtlas>> baked;
+  auto& entry = baked[{path, pixelHeight}];
+  if (!entry) {
+    auto font = std::make_shared<FontAtlas>();
+    font->load(path, pixelHeight);
+    entry = std::move(font);
+  }
+  return entry;
+}
+
 }  // namespace
 
 unsigned linkProgram(const char* vertexSource, const char* fragmentSource, const char* header) {
@@ -131,9 +143,11 @@ bool Renderer::init() {
   glGenBuffers(1, &instanceBuffer_);
 
   const std::string fonts = assetRoot_ + "/fonts/";
-  if (regularFont_.load(fonts + "DejaVuSans.ttf", 64.0f)) fontTexture_[0] = uploadCoverage(regularFont_);
+  regularFont_ = bakedFont(fonts + "DejaVuSans.ttf", 64.0f);
+  if (regularFont_->loaded()) fontTexture_[0] = uploadCoverage(*regularFont_);
   // Letter cubes show their letter large: the bold atlas is baked bigger.
-  if (boldFont_.load(fonts + "DejaVuSans-Bold.ttf", 96.0f)) fontTexture_[1] = uploadCoverage(boldFont_);
+  boldFont_ = bakedFont(fonts + "DejaVuSans-Bold.ttf", 96.0f);
+  if (boldFont_->loaded()) fontTexture_[1] = uploadCoverage(*boldFont_);
   // Letter stamps: the six faces of a unit box, a hair outside it.
   decalMesh_ = makeBox(Vec3(1.006f));
   particleMesh_ = makeBox(Vec3(1.0f, 1.0f, 0.05f));
@@ -447,7 +461,7 @@ void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
 
   if (!r.letter.empty() && fontTexture_[1] && !idPass) {
     const std::u32string chars = decodeUtf8(r.letter);
-    const Glyph* g = chars.empty() ? nullptr : boldFont_.find(chars.front());
+    const Glyph* g = chars.empty() ? nullptr : boldFont_->find(chars.front());
     if (!g) {
       if (warned_.insert("letter " + r.letter).second) {
         debug::warning("Renderer: no glyph for the letter \"" + r.letter + "\" on " + r.object().path());
@@ -459,7 +473,7 @@ void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
     if (!decal) return;
     const Bounds& b = r.mesh->bounds;
     const Mat4 model = world * glm::translate(Mat4(1.0f), b.center()) * glm::scale(Mat4(1.0f), b.size());
-    const float perPixel = kLetterFaceShare / (boldFont_.ascent() - boldFont_.descent());
+    const float perPixel = kLetterFaceShare / (boldFont_->ascent() - boldFont_->descent());
     const Vec2 size = (g->offsetMax - g->offsetMin) * perPixel;
     const Vec4 box(0.5f - size.x * 0.5f, 0.5f - size.y * 0.5f, size.x, size.y);
     const Vec4 rect(g->uvMin.x, g->uvMin.y, g->uvMax.x - g->uvMin.x, g->uvMax.y - g->uvMin.y);

@@ -137,7 +137,8 @@ class Renderer {
   // cube. The back buffer and the counters are left as they were.
   std::vector<ObjectCoverage> objectCoverage(const Runtime& runtime);
 
-  const FontAtlas& font(bool bold = false) const { return bold ? boldFont_ : regularFont_; }
+  // The glyph atlases (empty ones before init or when a font file is missing).
+  const FontAtlas& font(bool bold = false) const { return bold ? *boldFont_ : *regularFont_; }
 
  private:
   struct GpuMesh;
@@ -199,8 +200,8 @@ class Renderer {
   unsigned instanceBuffer_ = 0;
   std::size_t instanceCapacity_ = 0;
   unsigned fontTexture_[2] = {0, 0};
-  FontAtlas regularFont_;
-  FontAtlas boldFont_;
+  std::shared_ptr<const FontAtlas> regularFont_ = std::make_shared<FontAtlas>();
+  std::shared_ptr<const FontAtlas> boldFont_ = std::make_shared<FontAtlas>();
 
   std::map<const Mesh*, std::unique_ptr<GpuMesh>> meshes_;
   std::shared_ptr<const Mesh> decalMesh_;

@@ -218,7 +218,7 @@ void Renderer::addImage(const SceneObject& object, const UiImage& image, const V
 void Renderer::addText(const SceneObject& object, const Text& text, Vec2 toPixels) {
   const auto* rt = object.getComponent<RectTransform>();
   if (!rt || text.text.empty() || text.colour.a <= 0.0f) return;
-  const FontAtlas& atlas = text.bold ? boldFont_ : regularFont_;
+  const FontAtlas& atlas = text.bold ? *boldFont_ : *regularFont_;
   const unsigned textureId = fontTexture_[text.bold ? 1 : 0];
   if (!atlas.loaded() || !textureId) return;
   const Rect r = rt->rect();
