@@ -49,7 +49,7 @@ const std::array<engine::Vec3, 4> kPapers{
 
 engine::Material floor() { return lit(0.72f, 0.7f, 0.66f); }
 engine::Material floorLine() { return lit(0.55f, 0.53f, 0.5f); }
-engine::Material ceiling() { return lit(0.93f, 0.93f, 0.9f); }
+engine::Material ceiling() { return glow(0.86f, 0.86f, 0.84f); }
 engine::Material lamp() { return glow(1.0f, 0.97f, 0.85f); }
 engine::Material wall() { return lit(0.93f, 0.88f, 0.74f); }
 engine::Material skirting() { return lit(0.35f, 0.3f, 0.26f); }

@@ -43,7 +43,7 @@ engine::ObjectPtr makeSkateboardModel(int position) {
   body.setMass(2.0f);
   body.setUseGravity(false);
   auto& box = model->addComponent<engine::BoxCollider>();
-  box.setSize({0.5f, 0.24f, 1.3f});
+  box.setSize({0.5f, 0.2f, 1.3f});
   box.setEnabled(false);
 
   // The deck comes first: the rider rolls it with the steering.
@@ -107,33 +107,33 @@ RiderBody makeRiderBody() {
   out.skateboards = &parts::child(rider, "Skateboard", Vec3(0.0f));
   for (int i = 0; i < kShopItemCount; ++i) makeSkateboardModel(i)->setParent(out.skateboards, false);
 
-  bodyPart<engine::CapsuleCollider>(rider, "LegL", parts::capsule(0.07f, 0.8f), m::trousers(), {-0.12f, 0.62f, 0.0f},
+  bodyPart<engine::CapsuleCollider>(rider, "LegL", parts::capsule(0.07f, 0.7f), m::trousers(), {-0.12f, 0.6f, 0.0f},
                                     aboutZ(-4.0f), [](engine::CapsuleCollider& c) {
                                       c.setRadius(0.07f);
-                                      c.setHeight(0.8f);
+                                      c.setHeight(0.7f);
                                     });
-  bodyPart<engine::CapsuleCollider>(rider, "LegR", parts::capsule(0.07f, 0.8f), m::trousers(), {0.12f, 0.62f, 0.0f},
+  bodyPart<engine::CapsuleCollider>(rider, "LegR", parts::capsule(0.07f, 0.7f), m::trousers(), {0.12f, 0.6f, 0.0f},
                                     aboutZ(4.0f), [](engine::CapsuleCollider& c) {
                                       c.setRadius(0.07f);
-                                      c.setHeight(0.8f);
+                                      c.setHeight(0.7f);
                                     });
-  bodyPart<engine::CapsuleCollider>(rider, "Torso", parts::capsule(0.13f, 0.66f), m::shirt(), {0.0f, 1.3f, 0.0f},
+  bodyPart<engine::CapsuleCollider>(rider, "Torso", parts::capsule(0.13f, 0.58f), m::shirt(), {0.0f, 1.31f, 0.0f},
                                     engine::identityRotation(), [](engine::CapsuleCollider& c) {
                                       c.setRadius(0.13f);
-                                      c.setHeight(0.66f);
+                                      c.setHeight(0.58f);
                                     });
-  bodyPart<engine::CapsuleCollider>(rider, "ArmL", parts::capsule(0.05f, 0.62f), m::skin(), {-0.28f, 1.32f, 0.0f},
+  bodyPart<engine::CapsuleCollider>(rider, "ArmL", parts::capsule(0.05f, 0.62f), m::skin(), {-0.3f, 1.32f, 0.0f},
                                     aboutZ(-25.0f), [](engine::CapsuleCollider& c) {
                                       c.setRadius(0.05f);
                                       c.setHeight(0.62f);
                                     });
-  bodyPart<engine::CapsuleCollider>(rider, "ArmR", parts::capsule(0.05f, 0.62f), m::skin(), {0.28f, 1.32f, 0.0f},
+  bodyPart<engine::CapsuleCollider>(rider, "ArmR", parts::capsule(0.05f, 0.62f), m::skin(), {0.3f, 1.32f, 0.0f},
                                     aboutZ(25.0f), [](engine::CapsuleCollider& c) {
                                       c.setRadius(0.05f);
                                       c.setHeight(0.62f);
                                     });
   SceneObject& head = bodyPart<engine::SphereCollider>(rider, "Head", parts::sphere(0.17f), m::skin(),
-                                                       {0.0f, 1.82f, 0.0f}, engine::identityRotation(),
+                                                       {0.0f, 1.83f, 0.0f}, engine::identityRotation(),
                                                        [](engine::SphereCollider& c) { c.setRadius(0.17f); });
   parts::visual(head, "Cap", parts::sphere(0.175f), m::bag(1), {0.0f, 0.05f, -0.01f});
 

@@ -20,16 +20,30 @@ namespace {
 
 constexpr float kWallCentreX = kWallInnerX + kWallThickness * 0.5f;
 constexpr float kCorridorWidth = 2.0f * kWallInnerX;
+// Solid floor, ceiling and walls are this thick, whatever they show.
+constexpr float kSolidThickness = 1.0f;
+constexpr float kFloorPiece = 20.0f;
 
 Quat aboutX(float degrees) { return glm::angleAxis(glm::radians(degrees), Vec3(1.0f, 0.0f, 0.0f)); }
+
+// A side wall: its collider reaches well outside the thin visible wall so
+// that a flying body part cannot pass through it in one step.
+SceneObject& sideWall(SceneObject& parent, std::string name, float side, float depth, const Vec3& at) {
+  SceneObject& wall =
+      parts::visual(parent, std::move(name), parts::box({kWallThickness, kCeilingHeight, depth}), m::wall(), at);
+  auto& collider = wall.addComponent<engine::BoxCollider>();
+  collider.setSize({kSolidThickness, kCeilingHeight, depth});
+  collider.setCenter({side * (kSolidThickness - kWallThickness) * 0.5f, 0.0f, 0.0f});
+  return wall;
+}
 
 // What every wall segment has: the solid side walls, skirting, floor joints
 // and a ceiling lamp.
 void wallShell(SceneObject& segment, float depth) {
   for (float side : {-1.0f, 1.0f}) {
     const char* suffix = side < 0 ? "L" : "R";
-    parts::solidBox(segment, std::string("Wall") + suffix, {kWallThickness, kCeilingHeight, depth}, m::wall(),
-                    {side * kWallCentreX, kCeilingHeight * 0.5f, -depth * 0.5f});
+    sideWall(segment, std::string("Wall") + suffix, side, depth,
+             {side * kWallCentreX, kCeilingHeight * 0.5f, -depth * 0.5f});
     parts::visual(segment, std::string("Skirting") + suffix, parts::box({0.04f, 0.25f, depth}), m::skirting(),
                   {side * (kWallInnerX - 0.02f), 0.125f, -depth * 0.5f});
   }
@@ -218,9 +232,19 @@ engine::ObjectPtr makeCorridorShell(float length) {
   engine::ObjectPtr shell = engine::SceneObject::create("School");
   const float centreZ = (kStart - length) * 0.5f;
   const float width = kCorridorWidth + 2.0f * kWallThickness;
-  parts::solidBox(*shell, "Floor", {width, 0.2f, length + kStart}, m::floor(), {0.0f, -0.1f, centreZ});
-  parts::solidBox(*shell, "Ceiling", {width, 0.2f, length + kStart}, m::ceiling(),
-                  {0.0f, kCeilingHeight + 0.1f, centreZ});
+  parts::visual(*shell, "Floor", parts::box({width, kSolidThickness, length + kStart}), m::floor(),
+                {0.0f, -kSolidThickness * 0.5f, centreZ});
+  parts::visual(*shell, "Ceiling", parts::box({width, kSolidThickness, length + kStart}), m::ceiling(),
+                {0.0f, kCeilingHeight + kSolidThickness * 0.5f, centreZ});
+  // The solid floor and ceiling come in short pieces: contacts of small body
+  // parts against one box hundreds of units long come out too deep.
+  for (float z = kStart; z > -length; z -= kFloorPiece) {
+    SceneObject& piece = parts::child(*shell, "FloorPiece", {0.0f, -kSolidThickness * 0.5f, z - kFloorPiece * 0.5f});
+    piece.addComponent<engine::BoxCollider>().setSize({width, kSolidThickness, kFloorPiece});
+    SceneObject& top =
+        parts::child(*shell, "CeilingPiece", {0.0f, kCeilingHeight + kSolidThickness * 0.5f, z - kFloorPiece * 0.5f});
+    top.addComponent<engine::BoxCollider>().setSize({width, kSolidThickness, kFloorPiece});
+  }
   SceneObject& start = parts::child(*shell, "StartArea", {0.0f, 0.0f, kStart});
   wallShell(start, kStart);
   lockers(start, -kStart + 12.0f, 8);
@@ -262,8 +286,8 @@ FinishArea makeFinishArea() {
   // which the side offsets make up for.
   SceneObject& lastWall = parts::child(*out.area, "LastWall", {0.0f, kFloor, closingZ});
   for (float side : {-1.0f, 1.0f}) {
-    parts::solidBox(lastWall, side < 0 ? "LastWallL" : "LastWallR", {kWallThickness, kCeilingHeight, 6.5f}, m::wall(),
-                    {side * kWallCentreX / 0.82f, kCeilingHeight * 0.5f, 3.25f});
+    sideWall(lastWall, side < 0 ? "LastWallL" : "LastWallR", side, 6.5f,
+             {side * kWallCentreX / 0.82f, kCeilingHeight * 0.5f, 3.25f});
   }
   out.lastWall = &lastWall;
   parts::solidBox(*out.area, "EndWall", {kCorridorWidth, kCeilingHeight, kWallThickness}, m::wall(),

@@ -126,6 +126,35 @@ TEST(SchoolScene, TheRiderRidesTheWholeOfLevelOneToTheFinishLine) {
   EXPECT_FALSE(school.level().findChild("CAT")->child(0).activeSelf());
 }
 
+TEST(SchoolScene, ACrashThrowsTheRagdollOntoTheFloorAndTheBoardAhead) {
+  debug::Capture log;
+  School school;
+  school.run(2);
+  game::SkateBoard& rider = *game::SkateBoard::instante;
+  rider.GameEnd = false;
+  school.run(30);
+  SceneObject& board = rider.Skateboard->child(0);
+  const float crashZ = rider.object().position().z;
+  rider.GameOver();
+  school.run(240);
+  EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
+  // Every body part lies on the floor inside the corridor, ahead of the crash.
+  int parts = 0;
+  for (const auto& child : rider.object().children()) {
+    if (!child->getComponent<RigidBody>()) continue;
+    ++parts;
+    const Vec3 p = child->position();
+    EXPECT_GT(p.y, -0.05f) << child->name() << " fell through the floor";
+    EXPECT_LT(p.y, 1.0f) << child->name() << " did not come down";
+    EXPECT_LT(std::abs(p.x), game::content::kWallInnerX) << child->name();
+    EXPECT_LT(p.z, crashZ + 0.5f) << child->name();
+  }
+  EXPECT_GE(parts, 6);
+  // The board flew off ahead of the rider and came down on the floor too.
+  EXPECT_LT(board.position().z, crashZ - 2.0f);
+  EXPECT_GT(board.position().y, -0.05f);
+}
+
 // Where the letter cubes of a built level are, word by word.
 struct BuiltLevel {
   game::LevelData record;
