@@ -6,6 +6,7 @@ if (typeof globalThis.localStorage === "undefined") {
   var MemoryStorage = function() {
     this.entries = new Map();
     this.quota = Infinity;
+    this.isTestDouble = true;
   };
   Object.defineProperty(MemoryStorage.prototype, "length", {get: function() { return this.entries.size; }});
   MemoryStorage.prototype.key = function(i) {

@@ -14,7 +14,12 @@ using namespace engine::store;
 namespace {
 
 // clang-format off
-EM_JS(void, clear_storage, (), { globalThis.localStorage.clear(); globalThis.localStorage.quota = Infinity; });
+// Under node the storage is tests/local_storage.js; in a browser, its own.
+EM_JS(int, is_test_double, (), { return globalThis.localStorage.isTestDouble === true ? 1 : 0; });
+EM_JS(void, clear_storage, (), {
+  globalThis.localStorage.clear();
+  if (globalThis.localStorage.isTestDouble) globalThis.localStorage.quota = Infinity;
+});
 EM_JS(void, set_quota, (int characters), { globalThis.localStorage.quota = characters; });
 EM_JS(void, plant, (const char* key, const char* value), {
   globalThis.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
@@ -135,6 +140,7 @@ TEST_F(WebStoreTest, EntriesNotWrittenByTheStoreReadAsAbsent) {
 }
 
 TEST_F(WebStoreTest, ARefusedWriteIsLoggedAndKeepsTheOldValue) {
+  if (!is_test_double()) GTEST_SKIP() << "needs the test double's quota";
   auto store = openWebStore("s");
   store->setString("Words", "short");
   set_quota(30);
@@ -154,6 +160,42 @@ TEST_F(WebStoreTest, BlockedStorageFallsBackToMemoryForTheRun) {
   store->setInt("Level", 2);
   EXPECT_EQ(store->getInt("Level"), 2);
   EXPECT_EQ(storage_size(), 0);
+}
+
+TEST_F(WebStoreTest, StorageBlockedLaterIsLoggedOnEachUse) {
+  auto store = openWebStore("s");
+  store->setInt("Level", 2);
+  hide_storage();
+  EXPECT_EQ(store->getInt("Level"), std::nullopt);
+  store->setInt("Level", 3);
+  restore_storage();
+  EXPECT_TRUE(log_.contains("could not read key \"Level\" from localStorage: SecurityError: access denied"));
+  EXPECT_TRUE(log_.contains("could not write key \"Level\" to localStorage: SecurityError: access denied"));
+  EXPECT_EQ(store->getInt("Level"), 2);
+}
+
+// The browser test runs these two in two page loads against the browser's own
+// localStorage; elsewhere they are skipped.
+const std::string kBytes = std::string("\xff\0", 2);
+
+TEST(BrowserReload, DISABLED_WriteBeforeReload) {
+  auto store = openWebStore("skater.reload-test");
+  store->setInt("Level", 7);
+  store->setString("Word",
+                   "\xc5\x9f"
+                   "apka");
+  store->setString("Bytes", kBytes);
+}
+
+TEST(BrowserReload, DISABLED_ReadAfterReload) {
+  engine::debug::Capture log;
+  auto store = openWebStore("skater.reload-test");
+  EXPECT_EQ(store->getInt("Level"), 7);
+  EXPECT_EQ(store->getString("Word"),
+            "\xc5\x9f"
+            "apka");
+  EXPECT_EQ(store->getString("Bytes"), kBytes);
+  EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace

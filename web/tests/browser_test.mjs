@@ -1,0 +1,216 @@
+// The browser build in Debian's Chromium (found on PATH, or $CHROMIUM),
+// driven by playwright-core in a 390 x 844 phone viewport with touch.
+//
+//   node web/tests/browser_test.mjs BUILD_DIR
+//
+// Serves BUILD_DIR (build/web) on 127.0.0.1 on a free port, loads the page,
+// and checks the page's own read-only status (window.skaterPage). Screenshots
+// go to BUILD_DIR/screenshots.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import {after, before, test} from "node:test";
+import {createRequire} from "node:module";
+
+const buildDir = path.resolve(process.argv[2] || "build/web");
+const shots = path.join(buildDir, "screenshots");
+const require = createRequire(import.meta.url);
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const file = path.join(dir, name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch {}
+    }
+  }
+  return null;
+}
+
+// The store's test program in a page of its own, with its arguments from the
+// query, e.g. store-test.html?--gtest_filter=...
+const storeTestPage = `<!doctype html><meta charset="utf-8"><title>store test</title><link rel="icon" href="data:,">
+<script>
+  const page = (window.skaterPage = {state: "loading", exitCode: null, output: []});
+  window.Module = {
+    arguments: location.search.substring(1).split("&").filter(Boolean).map(decodeURIComponent),
+    print: (t) => page.output.push(t),
+    printErr: (t) => page.output.push(t),
+    onExit: (code) => { page.state = "exited"; page.exitCode = code; },
+    onAbort: (what) => { page.state = "failed"; page.output.push(String(what)); },
+  };
+</script><script src="engine/store/engine_store_web_tests.js"></script>`;
+
+const types = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+               ".data": "application/octet-stream", ".png": "image/png"};
+
+function serve(root) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://localhost");
+    let file = decodeURIComponent(url.pathname);
+    if (file === "/store-test.html") {
+      res.writeHead(200, {"Content-Type": types[".html"]});
+      res.end(storeTestPage);
+      return;
+    }
+    if (file.endsWith("/")) file += "index.html";
+    const full = path.join(root, path.normalize(file));
+    if (!full.startsWith(root + path.sep) || !fs.existsSync(full) || !fs.statSync(full).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, {"Content-Type": types[path.extname(full)] || "application/octet-stream",
+                        "Cache-Control": "no-store"});
+    fs.createReadStream(full).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+let browser, server, origin;
+
+before(async () => {
+  for (const f of ["skater.js", "skater.wasm", "skater.data", "index.html"]) {
+    assert.ok(fs.existsSync(path.join(buildDir, f)), `${f} is missing from ${buildDir}: build the web preset first`);
+  }
+  const executablePath = findChromium();
+  assert.ok(executablePath, "no chromium on PATH (scripts/setup installs Debian's)");
+  let chromium;
+  try {
+    ({chromium} = require("playwright-core"));
+  } catch {
+    assert.fail("playwright-core is not installed: run npm ci (scripts/setup does)");
+  }
+  fs.mkdirSync(shots, {recursive: true});
+  server = await serve(buildDir);
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({
+    executablePath,
+    headless: true,
+    // This machine has no network beyond localhost; the player must touch
+    // the page before audio may play, as on a phone.
+    args: ["--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run",
+           "--disable-quic", "--autoplay-policy=document-user-activation-required"],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A fresh phone-sized page that records every console error and page error.
+async function phonePage() {
+  const context = await browser.newContext({viewport: {width: 390, height: 844}, deviceScaleFactor: 3,
+                                            isMobile: true, hasTouch: true});
+  const page = await context.newPage();
+  const errors = [];
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.on("requestfailed", (r) => errors.push(`request failed: ${r.url()}`));
+  page.on("response", (r) => { if (r.status() >= 400) errors.push(`${r.status()} for ${r.url()}`); });
+  return {context, page, errors};
+}
+
+async function finished(page, timeout = 60000) {
+  await page.waitForFunction(() => ["exited", "failed"].includes(window.skaterPage?.state), null, {timeout});
+  return page.evaluate(() => window.skaterPage);
+}
+
+test("the page loads the data, runs the game's frames and shows no console error", async () => {
+  const {context, page, errors} = await phonePage();
+  const progress = [];
+  await page.exposeFunction("reportFill", (w) => progress.push(w));
+  await page.addInitScript(() => {
+    new MutationObserver(() => window.reportFill(document.getElementById("fill").style.width))
+      .observe(document, {subtree: true, attributes: true, attributeFilter: ["style"]});
+  });
+  await page.goto(`${origin}/?--headless&--frames=60&--seed=1`);
+  const status = await finished(page);
+  await page.screenshot({path: path.join(shots, "page.png")});
+  assert.equal(status.state, "exited", status.output.join("\n"));
+  assert.equal(status.exitCode, 0, status.output.join("\n"));
+  assert.ok(status.output.some((l) => l.includes("ran 60 frames")), status.output.join("\n"));
+  assert.ok(status.output.some((l) => l.includes("assets from /assets")), status.output.join("\n"));
+  assert.equal(progress.at(-1), "100%", `the loading bar went ${progress.join(", ")}`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the canvas fills the portrait screen in device pixels and the page neither scrolls, zooms nor selects",
+     async () => {
+  const {context, page, errors} = await phonePage();
+  await page.goto(`${origin}/?--headless&--frames=1`);
+  await finished(page);
+  const layout = await page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    const r = c.getBoundingClientRect();
+    const style = getComputedStyle(document.body);
+    return {css: [r.width, r.height], pixels: [c.width, c.height], touchAction: getComputedStyle(c).touchAction,
+            userSelect: style.userSelect || style.webkitUserSelect,
+            scrollable: document.scrollingElement.scrollHeight > innerHeight};
+  });
+  assert.deepEqual(layout.css, [390, 844]);
+  assert.deepEqual(layout.pixels, [1170, 2532]);
+  assert.equal(layout.touchAction, "none");
+  assert.equal(layout.userSelect, "none");
+  assert.equal(layout.scrollable, false);
+
+  // A drag and a double tap, as a finger makes them.
+  const cdp = await context.newCDPSession(page);
+  const touch = (type, x, y) => cdp.send("Input.dispatchTouchEvent",
+                                         {type, touchPoints: type === "touchEnd" ? [] : [{x, y, id: 1}]});
+  await touch("touchStart", 200, 700);
+  for (let y = 680; y >= 200; y -= 40) await touch("touchMove", 200, y);
+  await touch("touchEnd");
+  await page.touchscreen.tap(200, 400);
+  await page.touchscreen.tap(200, 400);
+  const after = await page.evaluate(() => ({scrollY, scale: visualViewport.scale,
+                                            selection: String(getSelection())}));
+  assert.deepEqual(after, {scrollY: 0, scale: 1, selection: ""});
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("audio starts on the first tap", async () => {
+  const {context, page, errors} = await phonePage();
+  // A context made as the game's audio makes one: through the page's
+  // AudioContext, before the player has touched anything.
+  await page.addInitScript(() => {
+    document.addEventListener("DOMContentLoaded", () => { window.testAudio = new AudioContext(); });
+  });
+  await page.goto(`${origin}/?--headless&--frames=1`);
+  await finished(page);
+  assert.equal(await page.evaluate(() => window.testAudio.state), "suspended");
+  await page.touchscreen.tap(195, 422);
+  await page.waitForFunction(() => window.testAudio.state === "running", null, {timeout: 10000});
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the store keeps what it wrote across a reload, in the browser's own localStorage", async () => {
+  const {context, page, errors} = await phonePage();
+  const done = async () => {
+    const status = await finished(page);
+    assert.equal(status.exitCode, 0, status.output.join("\n"));
+    return status.output;
+  };
+  const only = (name) => `?--gtest_also_run_disabled_tests&--gtest_filter=BrowserReload.DISABLED_${name}`;
+  await page.goto(`${origin}/store-test.html`);
+  const suite = await done();
+  assert.ok(suite.some((l) => l.includes("[  PASSED  ]")), suite.join("\n"));
+  await page.goto(`${origin}/store-test.html${only("WriteBeforeReload")}`);
+  await done();
+  assert.equal(await page.evaluate(() => localStorage.getItem("skater.reload-test:Level")), "i7");
+  // The same page reloaded, now told to read.
+  await page.evaluate((query) => history.replaceState(null, "", query), only("ReadAfterReload"));
+  await page.reload();
+  const read = await done();
+  assert.ok(read.some((l) => l.includes("[  PASSED  ] 1 test")), read.join("\n"));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
