@@ -112,10 +112,16 @@ TEST(SchoolScene, TheRiderRidesTheWholeOfLevelOneToTheFinishLine) {
   const float finishZ = school.rt.findWithTag("FinishLine")->position().z;
   const Vec3 camera = Camera::main(school.rt)->object().position() - rider.object().position();
   int frames = 0;
+  int trickFrames = 0;
   while (rider.object().position().z > finishZ + 2.0f && frames < 60 * 60) {
     school.run(1);
     ++frames;
+    trickFrames += rider.anim->stateName() == "SkyBoard";
   }
+  // The riding cycle counts itself through "Anim1": five of every seven
+  // cycles are tricks.
+  EXPECT_GT(trickFrames, frames / 3);
+  EXPECT_LT(trickFrames, frames * 6 / 7);
   EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
   EXPECT_FALSE(log.contains("KAYKAY")) << "nothing in the centre lane crashes the rider";
   EXPECT_LE(rider.object().position().z, finishZ + 2.0f) << "the rider reached the finish line";
