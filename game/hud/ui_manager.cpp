@@ -213,8 +213,8 @@ void UIManager::setUpHud() {
   if (KeyMovePos) {
     // More stored keys than slots (left over from a chest panel that was
     // never finished) light every slot.
-    const int lit = std::min<long long>(std::max(KeyCount, 0), static_cast<long long>(KeyMovePos->childCount()));
-    for (int i = 0; i < lit; ++i) setSprite(KeyMovePos->child(i), ActiveKey);
+    const std::size_t lit = std::min(static_cast<std::size_t>(std::max(KeyCount, 0)), KeyMovePos->childCount());
+    for (std::size_t i = 0; i < lit; ++i) setSprite(KeyMovePos->child(static_cast<long long>(i)), ActiveKey);
   }
 }
 
