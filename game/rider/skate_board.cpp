@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/anim/rig_constraint.h"
+#include "engine/audio/source.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/tween/tween.h"
+#include "engine/ui/camera.h"
 #include "game/audio/audio.h"
 #include "game/hud/ui_manager.h"
 #include "game/progress/player_prefs_data.h"
@@ -19,11 +23,17 @@ constexpr float kLeftEdge = -2.7f;
 constexpr float kRightEdge = 2.3f;
 constexpr float kSteerReach = -2.5f;  // a push to the right lowers x: the track runs toward -z
 constexpr float kSteerRate = 10.0f;
+constexpr float kEnergyPerStep = 0.32f;  // counted per frame, not per second
+constexpr float kRollPerStep = 0.34f;
+constexpr float kTurnBackSeconds = 1.0f;
 
 template <class T>
 T& own(const engine::SceneObject& object, const char* what) {
   return engine::require(object.getComponent<T>(), what);
 }
+
+UIManager& hud() { return engine::require(UIManager::instante, "UIManager::instante"); }
+Audio& sound() { return engine::require(Audio::instante, "Audio::instante"); }
 
 }  // namespace
 
@@ -32,7 +42,10 @@ SkateBoard::SkateBoard() {
   bind("AddforceDisable", &SkateBoard::AddforceDisable);
 }
 
-void SkateBoard::onCreated() { instante = this; }
+void SkateBoard::onCreated() {
+  instante = this;
+  overlaps_.clear();  // a copy starts outside every trigger
+}
 
 void SkateBoard::onDestroy() {
   if (instante == this) instante = nullptr;
@@ -87,7 +100,7 @@ void SkateBoard::onFrame() {
     p.x = std::clamp(p.x, kLeftEdge, kRightEdge);
     self.setPosition(p);
 
-    engine::require(UIManager::instante, "UIManager::instante").StartPanel->setActive(false);
+    hud().StartPanel->setActive(false);
     anim->setBool("Move", true);
 
     self.setPosition(self.position() + self.forward() * Speed * dt);
@@ -169,7 +182,7 @@ void SkateBoard::GameOver() {
   if (GameEnd) return;
   own<engine::RigidBody>(object(), "rider's RigidBody").setVelocity(engine::Vec3(0.0f));
   GameEnd = true;
-  engine::require(Audio::instante, "Audio::instante").SoundPlay(3, false);
+  sound().SoundPlay(3, false);
   engine::require(CameraFollow::instante, "CameraFollow::instante").Follow = false;
   engine::require(DeleteObject::instante, "DeleteObject::instante").Follow = false;
   Speed = 0.0f;
@@ -179,8 +192,149 @@ void SkateBoard::GameOver() {
   anim->setEnabled(false);
 
   Skateboard->setParent(nullptr, true);
-  engine::require(UIManager::instante, "UIManager::instante").LevelFailed();
+  hud().LevelFailed();
   AddforceSkateBoard();
+}
+
+}  // namespace game
+
+namespace game {
+
+SkateBoard::Overlap* SkateBoard::overlapOf(const engine::Collider& other) {
+  // A collider that left the world (disabled, deactivated, destroyed) ended
+  // its pairs without an exit: forget it, so it counts afresh if it returns.
+  overlaps_.erase(std::remove_if(overlaps_.begin(), overlaps_.end(),
+                                 [](const Overlap& o) {
+                                   const engine::Collider* c = o.collider.get();
+                                   return !c || !c->enabled() || !c->object().activeInHierarchy();
+                                 }),
+                  overlaps_.end());
+  for (Overlap& o : overlaps_) {
+    if (o.collider.get() == &other) return &o;
+  }
+  return nullptr;
+}
+
+void SkateBoard::onTriggerEnter(engine::Collider& other) {
+  if (Overlap* inside = overlapOf(other)) {
+    ++inside->pairs;
+    return;
+  }
+  overlaps_.push_back({engine::Ref<engine::Collider>(other), 1});
+
+  engine::SceneObject& touched = other.object();
+  engine::SceneObject& self = object();
+  if (touched.compareTag("Box")) {
+    hud().LetterSpawn(touched, self);
+    sound().SoundPlay(1, true);
+    touched.setActive(false);
+  } else if (touched.compareTag("Boy")) {
+    sound().SoundPlay(7, false);
+  } else if (touched.compareTag("Diamond")) {
+    touched.setActive(false);
+    sound().SoundPlay(0, true);
+    hud().DiamondImgSpawn(self);
+  } else if (touched.compareTag("Key")) {
+    touched.setActive(false);
+    sound().SoundPlay(2, false);
+    hud().KeyImgSpawn(self);
+  } else if (touched.compareTag("ChangeWord") && LetterCollider) {
+    hud().ChangeWord();
+    sound().audioSource->setPitch(1.0f);
+  } else if (touched.compareTag("FinishLine") && !GameEnd && !finishLineCrossed_) {
+    FinishLine();
+  } else if (touched.compareTag("Finish")) {
+    FinishWallReached(touched);
+  } else if (touched.compareTag("Engel")) {
+    GameOver();
+  }
+}
+
+void SkateBoard::onTriggerExit(engine::Collider& other) {
+  if (Overlap* inside = overlapOf(other)) {
+    if (--inside->pairs > 0) return;
+    overlaps_.erase(overlaps_.begin() + (inside - overlaps_.data()));
+  }
+  if (other.object().compareTag("ChangeWord") && !LetterCollider) LetterCollider = true;
+}
+
+void SkateBoard::onCollisionEnter(const engine::Collision& collision) {
+  if (collision.object && collision.object->compareTag("ScoreX") && GameEnd) ScoreXLanding(*collision.object);
+}
+
+void SkateBoard::FinishLine() {
+  finishLineCrossed_ = true;
+  anim->setBool("Finish", true);
+  sound().SoundPlay(4, false);
+  EnergyBarValue = EnergyBar->value();
+  GameEnd = true;
+  Bodytarget->setLocalPosition(engine::Vec3(0.0f));
+  skyboardchild->setRotation(engine::identityRotation());
+  engine::Camera& camera = engine::require(engine::Camera::main(runtime()), "main camera");
+  own<engine::AudioSource>(camera.object(), "main camera's AudioSource").setEnabled(false);
+  startRoutine(Energy(), "Energy");
+}
+
+engine::Routine SkateBoard::Energy() {
+  // An empty bar at the line would end the roll before its first step and
+  // leave the rider standing there for good: he stops at once instead and
+  // drops onto the first block, which lies beneath the line.
+  if (!(EnergyBar->value() > 0.0f)) {
+    EnergyStop();
+    co_return;
+  }
+  while (EnergyBar->value() > 0.0f) {
+    EnergyBarValue -= kEnergyPerStep;
+    EnergyBar->setValue(EnergyBarValue);
+    object().setPosition(object().position() + engine::Vec3(0.0f, 0.0f, -kRollPerStep));
+    if (EnergyBarValue <= 0.0f) EnergyStop();
+    co_await engine::nextFrame();
+  }
+}
+
+void SkateBoard::EnergyStop() {
+  engine::debug::log("durdu");
+  auto& capsule = own<engine::CapsuleCollider>(object(), "rider's CapsuleCollider");
+  capsule.setEnabled(true);
+  capsule.setTrigger(false);
+  own<engine::RigidBody>(object(), "rider's RigidBody").setUseGravity(true);
+  AddforceSkateBoard();
+  Speed = 0.0f;
+  GameEnd = true;
+}
+
+void SkateBoard::Celebrate(const engine::SceneObject& multiplier) {
+  anim->setBool("Win", true);
+  AddforceSkateBoard();
+  engine::require(CameraFollow::instante, "CameraFollow::instante").Confetti->play();
+  own<engine::RigConstraint>(object(), "rider's RigConstraint").setEnabled(false);
+  engine::debug::log("scoreX  " + multiplier.name());
+}
+
+void SkateBoard::ScoreXLanding(engine::SceneObject& block) {
+  GameEnd = false;
+  own<engine::RigidBody>(object(), "rider's RigidBody").setKinematic(true);
+  own<engine::Collider>(object(), "rider's Collider").setEnabled(false);
+  FinishWall->setActive(false);
+  Celebrate(block);
+  Speed = 0.0f;
+  engine::require(DeleteObject::instante, "DeleteObject::instante").Follow = false;
+  TurnBack(block);
+}
+
+void SkateBoard::FinishWallReached(engine::SceneObject& wall) {
+  FinishWall->setActive(false);
+  Celebrate(wall);
+  Speed = 0.0f;
+  GameEnd = true;
+  engine::require(DeleteObject::instante, "DeleteObject::instante").Follow = false;
+  EnergyBar->setValue(0.0f);
+  TurnBack(wall);
+}
+
+void SkateBoard::TurnBack(engine::SceneObject& collision) {
+  engine::tween::rotate(object(), engine::identityRotation(), kTurnBackSeconds)
+      .onComplete(*this, [name = collision.name()] { hud().LevelComplete(name); });
 }
 
 }  // namespace game

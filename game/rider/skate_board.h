@@ -7,9 +7,19 @@
 // Steering is relative: while the finger is down the rider seeks
 // LastXPos - 2.5 * h, and a release of the primary pointer moves LastXPos to
 // wherever he is, so he keeps his lane.
+//
+// Contacts are decided by the tag of the object that owns the collider
+// touched. Past the finish line the rider rolls on by a fixed step per frame
+// while the energy bar drains, then drops onto a multiplier block ("ScoreX")
+// or reaches the finish wall ("Finish"), turns round and completes the level
+// with that object's name.
+#include <string>
+#include <vector>
+
 #include "engine/anim/animator.h"
 #include "engine/core/runtime.h"
 #include "engine/input/joystick.h"
+#include "engine/physics/physics.h"
 #include "engine/ui/widgets.h"
 
 namespace game {
@@ -42,6 +52,9 @@ class SkateBoard : public engine::Cloneable<SkateBoard, engine::Behaviour> {
   void onDestroy() override;
   void onFirstFrame() override;
   void onFrame() override;
+  void onTriggerEnter(engine::Collider& other) override;
+  void onTriggerExit(engine::Collider& other) override;
+  void onCollisionEnter(const engine::Collision& collision) override;
   void remapRefs(const engine::RefRemap& remap) override;
 
   // Called by the riding animation once per cycle (bound as "Anim1").
@@ -58,6 +71,34 @@ class SkateBoard : public engine::Cloneable<SkateBoard, engine::Behaviour> {
   void GameOver();
 
  private:
+  // The finish roll, one step per frame (started by name as "Energy").
+  engine::Routine Energy();
+  void FinishLine();
+  // The end of the roll: the rider turns solid and falls onto the block
+  // beneath him.
+  void EnergyStop();
+  void ScoreXLanding(engine::SceneObject& block);
+  void FinishWallReached(engine::SceneObject& wall);
+  // Turns the rider to face back along the track over 1 s, then completes the
+  // level with the name of `collision`, the object that holds the multiplier.
+  void TurnBack(engine::SceneObject& collision);
+  // Launch, confetti, rig off and the log line, shared by both ends of the roll.
+  void Celebrate(const engine::SceneObject& multiplier);
+
+  // The rider is one body with several colliders (capsule, cube), and each
+  // of them meets a trigger on its own. The rules act on the first of his
+  // colliders to enter a trigger and on the last to leave it, so a word gate
+  // changes the word once.
+  struct Overlap {
+    engine::Ref<engine::Collider> collider;
+    int pairs = 0;
+  };
+  Overlap* overlapOf(const engine::Collider& other);
+  std::vector<Overlap> overlaps_;
+  // The line acts once a round. After the landing GameEnd is false again,
+  // and a rider who stopped at the line swings back into it as he turns.
+  bool finishLineCrossed_ = false;
+
   // Child `index` of a model holder, or child 0 (with a warning) when the
   // stored position names no model.
   static engine::SceneObject& wornModel(engine::SceneObject& holder, int index, const char* what);
