@@ -55,12 +55,28 @@ function(_skater_web_link_game)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SKATER_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html
     VERBATIM)
 
+  # Under node the data package is read relative to the working folder.
   add_test(NAME web.headless_run
-           COMMAND ${SKATER_NODE} --no-experimental-fetch ${CMAKE_BINARY_DIR}/skater.js
-                   --headless --frames 10 --dt 0.016666 --seed 1)
+           COMMAND ${SKATER_NODE} --no-experimental-fetch skater.js --headless --frames 10 --dt 0.016666 --seed 1
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(web.headless_run PROPERTIES LABELS web
     PASS_REGULAR_EXPRESSION "ran 10 frames"
     FAIL_REGULAR_EXPRESSION "stopped by an unexpected error|Aborted|RuntimeError")
+
+  # The simulation is the same in both builds: a native `skater` (the ci
+  # preset's, when it has been built) and this one print the same scene.
+  set(SKATER_NATIVE_SKATER "${PROJECT_SOURCE_DIR}/build/ci/skater" CACHE FILEPATH
+      "A native skater to compare the browser build with")
+  if(EXISTS "${SKATER_NATIVE_SKATER}")
+    add_test(NAME web.same_as_native
+             COMMAND ${CMAKE_COMMAND} -DNATIVE=${SKATER_NATIVE_SKATER} -DNODE=${SKATER_NODE} -DWEB=${CMAKE_BINARY_DIR}
+                     -DASSETS=${PROJECT_SOURCE_DIR}/assets -DWORK=${CMAKE_BINARY_DIR}/same-as-native
+                     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/same_as_native.cmake)
+    set_tests_properties(web.same_as_native PROPERTIES LABELS web
+      ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
+  else()
+    message(STATUS "web: no native skater at ${SKATER_NATIVE_SKATER}; web.same_as_native is not run")
+  endif()
 
   # The page in Debian's Chromium through playwright-core (package.json;
   # scripts/setup installs both). It fails, saying why, when either is missing.
