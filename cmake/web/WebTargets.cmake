@@ -78,6 +78,14 @@ function(_skater_web_link_game)
     message(STATUS "web: no native skater at ${SKATER_NATIVE_SKATER}; web.same_as_native is not run")
   endif()
 
+  # SDL2, WebGL 2, OpenAL and touch as this build compiles them, on a canvas
+  # of the browser test's (web-tests/sdl_smoke.js).
+  add_executable(web_sdl_smoke ${SKATER_WEB_DIR}/tests/sdl_smoke.cpp)
+  target_link_libraries(web_sdl_smoke PRIVATE SDL2::SDL2 OpenAL::OpenAL skater_options)
+  target_link_options(web_sdl_smoke PRIVATE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
+  set_target_properties(web_sdl_smoke PROPERTIES OUTPUT_NAME sdl_smoke
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web-tests)
+
   # The page in Debian's Chromium through playwright-core (package.json;
   # scripts/setup installs both). It fails, saying why, when either is missing.
   add_test(NAME web.browser COMMAND ${SKATER_NODE} ${SKATER_WEB_DIR}/tests/browser_test.mjs ${CMAKE_BINARY_DIR})

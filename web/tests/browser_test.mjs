@@ -45,6 +45,20 @@ const storeTestPage = `<!doctype html><meta charset="utf-8"><title>store test</t
   };
 </script><script src="engine/store/engine_store_web_tests.js"></script>`;
 
+// The SDL check on a canvas laid out as the game's page lays out its own.
+const sdlSmokePage = `<!doctype html><meta charset="utf-8"><title>sdl check</title><link rel="icon" href="data:,">
+<style>html, body { margin: 0; overflow: hidden; } #canvas { display: block; width: 390px; height: 844px; }</style>
+<canvas id="canvas"></canvas><script>
+  const page = (window.skaterPage = {state: "loading", exitCode: null, output: []});
+  window.Module = {
+    canvas: document.getElementById("canvas"),
+    print: (t) => page.output.push(t),
+    printErr: (t) => page.output.push(t),
+    onExit: (code) => { page.state = "exited"; page.exitCode = code; },
+    onAbort: (what) => { page.state = "failed"; page.output.push(String(what)); },
+  };
+</script><script src="web-tests/sdl_smoke.js"></script>`;
+
 const types = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
                ".data": "application/octet-stream", ".png": "image/png"};
 
@@ -52,9 +66,10 @@ function serve(root) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://localhost");
     let file = decodeURIComponent(url.pathname);
-    if (file === "/store-test.html") {
+    const generated = {"/store-test.html": storeTestPage, "/sdl-check.html": sdlSmokePage}[file];
+    if (generated) {
       res.writeHead(200, {"Content-Type": types[".html"]});
-      res.end(storeTestPage);
+      res.end(generated);
       return;
     }
     if (file.endsWith("/")) file += "index.html";
@@ -211,6 +226,28 @@ test("the store keeps what it wrote across a reload, in the browser's own localS
   await page.reload();
   const read = await done();
   assert.ok(read.some((l) => l.includes("[  PASSED  ] 1 test")), read.join("\n"));
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("SDL2 as built here opens a high-density WebGL 2 window, an audio context, and takes a finger", async () => {
+  const {context, page, errors} = await phonePage();
+  await page.goto(`${origin}/sdl-check.html`);
+  await page.waitForFunction(() => window.skaterPage.output.some((l) => l.startsWith("openal")) ||
+                                   window.skaterPage.state !== "loading", null, {timeout: 30000});
+  let status = await page.evaluate(() => window.skaterPage);
+  const lines = status.output.join("\n");
+  assert.match(lines, /^drawable 1170x2532$/m);
+  assert.match(lines, /^gl OpenGL ES 3\.0 \(WebGL 2\.0/m);
+  assert.match(lines, /^pixel 64 128 191$/m);
+  assert.match(lines, /^openal ok$/m);
+  await page.touchscreen.tap(97.5, 633);
+  status = await finished(page, 10000);
+  assert.equal(status.exitCode, 0, status.output.join("\n"));
+  // SDL's finger position is a fraction of the canvas.
+  const finger = /^finger ([\d.]+) ([\d.]+)$/.exec(status.output.at(-1));
+  assert.ok(finger, status.output.join("\n"));
+  assert.ok(Math.abs(finger[1] - 0.25) < 0.01 && Math.abs(finger[2] - 0.75) < 0.01, finger[0]);
   assert.deepEqual(errors, []);
   await context.close();
 });
