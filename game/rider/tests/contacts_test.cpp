@@ -354,7 +354,14 @@ TEST(FinishRun, TheWallWithEnergyLeftEndsTheRollAndCountsItsOwnName) {
   EXPECT_TRUE(t.skate_->anim->getBool("Win"));
   EXPECT_EQ(t.board_->parent(), nullptr);
   const float zAtWall = t.z();
-  t.run(61);
+  // He turns from facing down the track to facing back along it over 1 s,
+  // easing out: three quarters of the half turn after half the time.
+  t.run(30);
+  EXPECT_NEAR(std::fabs(glm::dot(t.rider_->rotation(), identityRotation())), std::cos(glm::radians(22.5f)), 1e-4f);
+  t.run(29);
+  EXPECT_FALSE(t.completePanel_->activeSelf());
+  t.run(2);
+  EXPECT_NEAR(std::fabs(glm::dot(t.rider_->rotation(), identityRotation())), 1.0f, 1e-6f);
   EXPECT_EQ(count(log, "durdu"), 0);
   EXPECT_TRUE(t.capsule_->isTrigger());
   EXPECT_FALSE(t.body_->useGravity());
