@@ -17,6 +17,7 @@
 #include "game/progress/level_generate.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/rider/followers.h"
+#include "game/rider/skate.h"
 #include "game/rider/skate_board.h"
 #include "game/scenes/school_hud.h"
 
@@ -61,6 +62,8 @@ SceneObject& buildRider(engine::Scene& scene, const SchoolHud& hud) {
   skater.LastXPos = kRiderStart.x;
   skater.Bodytarget = body.bodyTarget;
   skater.cube = body.cube;
+  // The solid box around board and legs reports obstacle hits.
+  body.cube->addComponent<Skate>();
   return rider;
 }
 

@@ -161,6 +161,25 @@ TEST(SchoolScene, ACrashThrowsTheRagdollOntoTheFloorAndTheBoardAhead) {
   EXPECT_GT(board.position().y, -0.05f);
 }
 
+TEST(SchoolScene, AnObstacleInTheRidersLaneCrashesHimOnce) {
+  debug::Capture log;
+  School school;
+  school.run(2);
+  game::SkateBoard& rider = *game::SkateBoard::instante;
+  // A solid obstacle on the floor in the centre lane, 6 units ahead.
+  SceneObject& bin = school.rt.activeScene()->createObject("Bin", "Engel");
+  bin.setPosition(rider.object().position() + Vec3(0.0f, 0.5f, -6.0f));
+  bin.addComponent<BoxCollider>().setSize({0.8f, 1.0f, 0.8f});
+  rider.GameEnd = false;
+  school.run(90);
+  EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
+  EXPECT_TRUE(rider.GameEnd);
+  EXPECT_EQ(rider.Speed, 0.0f);
+  EXPECT_EQ(game::UIManager::instante->failedCount(), 1);
+  EXPECT_TRUE(log.contains("KAYKAY ÇARPTI")) << "the board watcher on the cube saw the hit";
+  EXPECT_GT(rider.object().position().z, bin.position().z) << "stopped at the obstacle";
+}
+
 // Where the letter cubes of a built level are, word by word.
 struct BuiltLevel {
   game::LevelData record;
