@@ -83,6 +83,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         result.error = "--frames wants a whole number of frames, not \"" + v + "\"";
         return result;
       }
+      o.framesGiven = true;
     } else if (name == "--dt") {
       if (!value(v)) return result;
       if (!parseSeconds(v, o.dt)) {
@@ -105,10 +106,20 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     } else if (name == "--scene") {
       if (!value(v)) return result;
       o.scene = v;
+    } else if (name == "--screenshot") {
+      if (!value(v)) return result;
+      o.screenshot = v;
+    } else if (name == "--stats") {
+      if (!flag(o.stats)) return result;
     } else {
       result.error = "unknown option \"" + args[i] + "\"";
       return result;
     }
+  }
+  if (o.headless && (o.screenshot || o.stats)) {
+    result.error = std::string(o.screenshot ? "--screenshot" : "--stats") + " draws frames, which --headless does not";
+  } else if (o.screenshot && o.frames == 0) {
+    result.error = "--screenshot needs at least one frame (--frames N)";
   }
   return result;
 }
@@ -122,7 +133,7 @@ std::string usage(const std::string& program) {
          "Options:\n"
          "  --headless        run the frame loop with no window and no audio device\n"
          "  --dump-scene      after the frames, print every object of the open scene as a JSON line\n"
-         "  --frames N        number of frames to run (default 600)\n"
+         "  --frames N        number of frames to run (default 600; a window runs until closed)\n"
          "  --dt SECONDS      fixed frame time (default 0.016667)\n"
          "  --seed S          seed of the random numbers, 0 to 4294967295 (default 1)\n"
          "  --data DIR        folder for saved progress (default $XDG_DATA_HOME/skater,\n"
@@ -130,6 +141,9 @@ std::string usage(const std::string& program) {
          "  --assets DIR      folder of the game's data records (default: the assets\n"
          "                    folder next to the executable, else the source tree's)\n"
          "  --scene NAME      scene to open first (default School)\n"
+         "  --screenshot FILE run the frames in a hidden window at the fixed frame time,\n"
+         "                    write the last one to FILE as a PNG and exit\n"
+         "  --stats           at the end, print the draw calls and triangles per frame\n"
          "  --version         print the version and exit\n"
          "  -h, --help        print this help and exit\n";
 }

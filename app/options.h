@@ -18,7 +18,10 @@ struct Options {
   std::uint32_t seed = 1;
   std::optional<std::filesystem::path> data;
   std::optional<std::filesystem::path> assets;
-  std::string scene;  // empty: the game's first scene
+  std::string scene;                                // empty: the game's first scene
+  bool framesGiven = false;                         // a window runs until closed unless --frames is given
+  std::optional<std::filesystem::path> screenshot;  // PNG of the last frame, from a hidden window
+  bool stats = false;                               // print the renderer's draw calls and triangles
 };
 
 struct ParsedOptions {

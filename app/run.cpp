@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/dump_scene.h"
+#include "app/window_mode.h"
 #include "engine/audio/device.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -88,7 +89,8 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
   engine::Runtime runtime(settings);
 
   const fs::path storeFile = progressFile(*data);
-  provideServices(runtime, *data, assets);
+  // The player's window sounds; headless runs and screenshots stay silent.
+  provideServices(runtime, *data, assets, !options.headless && !options.screenshot);
 
   game::registerScenes(runtime);
   const std::string scene = options.scene.empty() ? std::string(game::kFirstScene) : options.scene;
@@ -97,9 +99,6 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
     return 1;
   }
 
-  if (!options.headless) {
-    out << "skater: the window mode is not built yet; running headless instead\n";
-  }
   std::ostream& banner = options.dumpScene ? err : out;
   banner << "skater: scene \"" << scene << "\", " << options.frames << " frames of " << options.dt << " s, seed "
          << options.seed << "\n"
@@ -111,6 +110,7 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
     err << "skater: scene \"" << scene << "\" could not be opened\n";
     return 1;
   }
+  if (!options.headless) return runWindowMode(options, runtime, assets, out, err);
   for (std::uint64_t i = 0; i < options.frames; ++i) runtime.frame(options.dt);
 
   if (options.dumpScene) {

@@ -67,12 +67,27 @@ TEST(Options, BadCommandLinesNameTheProblem) {
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--data"}, "--data needs a value"},
       {{"--scene", ""}, "--scene needs a value"},
+      {{"--screenshot"}, "--screenshot needs a value"},
+      {{"--stats=1"}, "--stats takes no value"},
+      {{"--screenshot", "a.png", "--headless"}, "--screenshot draws frames, which --headless does not"},
+      {{"--headless", "--stats"}, "--stats draws frames, which --headless does not"},
+      {{"--screenshot", "a.png", "--frames", "0"}, "--screenshot needs at least one frame"},
   };
   for (const auto& c : cases) {
     auto p = parseOptions(c.args);
     EXPECT_FALSE(p.ok()) << c.args[0];
     EXPECT_NE(p.error.find(c.fragment), std::string::npos) << "got: " << p.error;
   }
+}
+
+TEST(Options, WindowRunLine) {
+  auto p = parseOptions({"--screenshot", "/tmp/s.png", "--stats"});
+  ASSERT_TRUE(p.ok()) << p.error;
+  EXPECT_EQ(p.options.screenshot, std::filesystem::path("/tmp/s.png"));
+  EXPECT_TRUE(p.options.stats);
+  // A window runs until closed unless the frames are asked for.
+  EXPECT_FALSE(p.options.framesGiven);
+  EXPECT_TRUE(parseOptions({"--frames=5"}).options.framesGiven);
 }
 
 TEST(Options, DefaultDataFolder) {
