@@ -43,13 +43,14 @@ struct School {
   std::shared_ptr<store::KeyValueStore> prefs = store::makeMemoryStore();
   std::shared_ptr<data::TemplateCatalogue> catalogue = std::make_shared<data::TemplateCatalogue>();
   Runtime rt;
+  Input* input = nullptr;
 
   explicit School(int levelCount = 1) {
     prefs->setInt("LevelCount", levelCount);
     rt.provide<store::KeyValueStore>(prefs);
     rt.provide(std::make_shared<data::Records>(kAssets));
     rt.provide(catalogue);
-    Input::install(rt);
+    input = &Input::install(rt);
     rt.registerScene("School", game::buildSchool);
     rt.loadScene("School");
   }
@@ -178,6 +179,67 @@ TEST(SchoolScene, AnObstacleInTheRidersLaneCrashesHimOnce) {
   EXPECT_EQ(game::UIManager::instante->failedCount(), 1);
   EXPECT_TRUE(log.contains("KAYKAY ÇARPTI")) << "the board watcher on the cube saw the hit";
   EXPECT_GT(rider.object().position().z, bin.position().z) << "stopped at the obstacle";
+}
+
+// Steers with the joystick's axis toward the next letter cube ahead, as a
+// player would, until the rider crosses the finish line.
+TEST(ShippedLevels, ARiderWhoTakesEveryLetterFillsTheBarAndRollsIntoTheFinishWall) {
+  for (int n = 1; n <= 3; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    debug::Capture log;
+    School school(n);
+    school.run(2);
+    game::SkateBoard& rider = *game::SkateBoard::instante;
+    std::vector<SceneObject*> cubes;
+    for (const std::string& word : game::LevelGenerate::instante->levelData.Words) {
+      for (const auto& cube : school.level().findChild(word)->children()) cubes.push_back(cube.get());
+    }
+    rider.GameEnd = false;
+    float energyAtLine = -1.0f;
+    for (int frame = 0; frame < 60 * 90 && !log.contains("scoreX  "); ++frame) {
+      const Vec3 at = rider.object().position();
+      float axis = 0.0f;
+      for (SceneObject* cube : cubes) {
+        if (cube->activeSelf() && cube->position().z < at.z) {
+          axis = std::clamp((rider.LastXPos - cube->position().x) / 2.5f, -1.0f, 1.0f);
+          break;
+        }
+      }
+      school.input->setAxis(axis);
+      const bool riding = !rider.GameEnd;
+      school.run(1);
+      if (riding && rider.GameEnd && energyAtLine < 0.0f) energyAtLine = rider.EnergyBarValue;
+    }
+    EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
+    for (SceneObject* cube : cubes) EXPECT_FALSE(cube->activeSelf()) << "missed the cube " << cube->path();
+    // A full bar, less the roll's first step, made in the frame of the line.
+    EXPECT_NEAR(energyAtLine + 0.32f, 33.0f, 0.01f);
+    EXPECT_EQ(log.count("scoreX  " + std::to_string(game::content::kMultiplierBlocks + 1)), 1);
+    EXPECT_EQ(log.count("durdu"), 0) << "the full bar outlasts the row of blocks";
+  }
+}
+
+TEST(SchoolScene, TheEnergyAtTheLinePicksTheMultiplierBlockBeneathTheStop) {
+  struct Case {
+    float energy;
+    const char* multiplier;
+  };
+  // Each step of the roll spends 0.32 and rolls 0.34; blocks are 3.8 deep.
+  for (const Case& c : {Case{0.32f, "1"}, Case{16.5f, "5"}, Case{30.0f, "9"}, Case{33.0f, "10"}}) {
+    SCOPED_TRACE(c.energy);
+    debug::Capture log;
+    School school;
+    school.run(2);
+    game::SkateBoard& rider = *game::SkateBoard::instante;
+    const float lineZ = school.rt.findWithTag("FinishLine")->position().z;
+    rider.object().setPosition({0.0f, 0.0f, lineZ + 8.0f});
+    rider.GameEnd = false;
+    school.run(1);
+    rider.EnergyBar->setValue(c.energy);
+    for (int frame = 0; frame < 600 && !log.contains("scoreX  "); ++frame) school.run(1);
+    EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
+    EXPECT_EQ(log.count(std::string("scoreX  ") + c.multiplier), 1);
+  }
 }
 
 // Where the letter cubes of a built level are, word by word.
@@ -344,9 +406,6 @@ TEST(Content, TheMultiplierRowRunsFromTheLowestBlockToTheFinishWall) {
     }
   }
   EXPECT_EQ(expected, game::content::kMultiplierBlocks + 2);
-  // A full energy bar (33) rolls 35.36 units: past the last block, into the wall.
-  const float wallFront = finish.finishWall->position().z + 0.5f;
-  EXPECT_GT(35.36f, -wallFront + 0.4f);
 }
 
 }  // namespace
