@@ -121,6 +121,9 @@ SceneObject& addKey(SceneObject& group, const Vec3& at) {
   return key;
 }
 
+// The body of a letter cube, without its letter.
+engine::MeshPtr letterCubeBody() { return parts::roundedBox(Vec3(1.0f), 0.08f); }
+
 }  // namespace
 
 engine::ObjectPtr makeLetterCubeTemplate() {
@@ -128,7 +131,7 @@ engine::ObjectPtr makeLetterCubeTemplate() {
   auto& collider = cube->addComponent<engine::BoxCollider>();
   collider.setSize(Vec3(1.0f));
   collider.setTrigger(true);
-  auto& renderer = cube->addComponent<engine::MeshRenderer>(engine::makeLetterCube("", 1.0f).mesh, m::letterCube());
+  auto& renderer = cube->addComponent<engine::MeshRenderer>(letterCubeBody(), m::letterCube());
   renderer.letterColour = {1.0f, 1.0f, 1.0f, 1.0f};
   return cube;
 }
@@ -144,13 +147,16 @@ const std::vector<std::string>& letterAlphabet() {
 }
 
 std::vector<std::shared_ptr<const engine::Mesh>> makeLetterMeshes() {
-  std::vector<std::shared_ptr<const engine::Mesh>> meshes;
-  for (const std::string& letter : letterAlphabet()) {
-    engine::LetterCube shape = engine::makeLetterCube(letter, 1.0f);
-    auto mesh = std::make_shared<engine::Mesh>(*shape.mesh);
-    mesh->name = letter + letter;
-    meshes.push_back(std::move(mesh));
-  }
+  // Made once: every load of the scene shows the same shapes.
+  static const std::vector<std::shared_ptr<const engine::Mesh>> meshes = [] {
+    std::vector<std::shared_ptr<const engine::Mesh>> out;
+    for (const std::string& letter : letterAlphabet()) {
+      auto mesh = std::make_shared<engine::Mesh>(*letterCubeBody());
+      mesh->name = letter + letter;
+      out.push_back(std::move(mesh));
+    }
+    return out;
+  }();
   return meshes;
 }
 
