@@ -86,6 +86,13 @@ function(_skater_web_link_game)
   set_target_properties(web_sdl_smoke PROPERTIES OUTPUT_NAME sdl_smoke
                         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web-tests)
 
+  # The engine's window on the same kind of canvas (web-tests/window_check.js).
+  add_executable(web_window_check ${SKATER_WEB_DIR}/tests/window_check.cpp)
+  target_link_libraries(web_window_check PRIVATE engine_window skater_options)
+  target_link_options(web_window_check PRIVATE -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2)
+  set_target_properties(web_window_check PROPERTIES OUTPUT_NAME window_check
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web-tests)
+
   # The page in Debian's Chromium through playwright-core (package.json;
   # scripts/setup installs both). It fails, saying why, when either is missing.
   add_test(NAME web.browser COMMAND ${SKATER_NODE} ${SKATER_WEB_DIR}/tests/browser_test.mjs ${CMAKE_BINARY_DIR})

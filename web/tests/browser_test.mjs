@@ -45,8 +45,8 @@ const storeTestPage = `<!doctype html><meta charset="utf-8"><title>store test</t
   };
 </script><script src="engine/store/engine_store_web_tests.js"></script>`;
 
-// The SDL check on a canvas laid out as the game's page lays out its own.
-const sdlSmokePage = `<!doctype html><meta charset="utf-8"><title>sdl check</title><link rel="icon" href="data:,">
+// A check program on a canvas laid out as the game's page lays out its own.
+const checkPage = (program) => `<!doctype html><meta charset="utf-8"><title>check</title><link rel="icon" href="data:,">
 <style>html, body { margin: 0; overflow: hidden; } #canvas { display: block; width: 390px; height: 844px; }</style>
 <canvas id="canvas"></canvas><script>
   const page = (window.skaterPage = {state: "loading", exitCode: null, output: []});
@@ -57,7 +57,7 @@ const sdlSmokePage = `<!doctype html><meta charset="utf-8"><title>sdl check</tit
     onExit: (code) => { page.state = "exited"; page.exitCode = code; },
     onAbort: (what) => { page.state = "failed"; page.output.push(String(what)); },
   };
-</script><script src="web-tests/sdl_smoke.js"></script>`;
+</script><script src="web-tests/${program}.js"></script>`;
 
 const types = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
                ".data": "application/octet-stream", ".png": "image/png"};
@@ -66,7 +66,8 @@ function serve(root) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://localhost");
     let file = decodeURIComponent(url.pathname);
-    const generated = {"/store-test.html": storeTestPage, "/sdl-check.html": sdlSmokePage}[file];
+    const generated = {"/store-test.html": storeTestPage, "/sdl-check.html": checkPage("sdl_smoke"),
+                       "/window-check.html": checkPage("window_check")}[file];
     if (generated) {
       res.writeHead(200, {"Content-Type": types[".html"]});
       res.end(generated);
@@ -248,6 +249,43 @@ test("SDL2 as built here opens a high-density WebGL 2 window, an audio context, 
   const finger = /^finger ([\d.]+) ([\d.]+)$/.exec(status.output.at(-1));
   assert.ok(finger, status.output.join("\n"));
   assert.ok(Math.abs(finger[1] - 0.25) < 0.01 && Math.abs(finger[2] - 0.75) < 0.01, finger[0]);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the engine's window runs its frames in the page and follows each finger by its id", async () => {
+  const {context, page, errors} = await phonePage();
+  await page.goto(`${origin}/window-check.html`);
+  await page.waitForFunction(() => window.skaterPage.output.includes("frames running") ||
+                                   window.skaterPage.state !== "loading", null, {timeout: 30000});
+  const output = () => page.evaluate(() => window.skaterPage.output);
+  assert.equal((await output())[0], "drawable 1170x2532", (await output()).join("\n"));
+
+  // Two fingers land, the first moves, then the second lifts and then the
+  // first (CSS pixels; the window reports drawable pixels, 3 to one, y up).
+  const cdp = await context.newCDPSession(page);
+  const send = (type, touchPoints) => cdp.send("Input.dispatchTouchEvent", {type, touchPoints});
+  await send("touchStart", [{x: 130, y: 633, id: 7}]);
+  await send("touchStart", [{x: 130, y: 633, id: 7}, {x: 260, y: 211, id: 9}]);
+  await send("touchMove", [{x: 195, y: 422, id: 7}, {x: 260, y: 211, id: 9}]);
+  await send("touchEnd", [{x: 260, y: 211, id: 9}]);
+  await send("touchEnd", []);
+  const expected = [["down", 0, 390, 633], ["down", 1, 780, 1899], ["move", 0, 585, 1266], ["up", 1, 780, 1899],
+                    ["up", 0, 585, 1266]];
+  const pointerLines = (lines) => lines.filter((l) => /^(down|move|up) /.test(l));
+  await page.waitForFunction((n) => window.skaterPage.output.filter((l) => /^(down|move|up) /.test(l)).length >= n,
+                             expected.length, {timeout: 10000}).catch(() => {});
+  const events = pointerLines(await output());
+  const message = events.join("\n");
+  assert.equal(events.length, expected.length, message);
+  events.forEach((line, i) => {
+    const [what, id, x, y] = line.split(" ");
+    const [wantWhat, wantId, wantX, wantY] = expected[i];
+    assert.equal(what, wantWhat, message);
+    assert.equal(Number(id), wantId, message);
+    // Within one CSS pixel: the browser rounds touch positions to whole ones.
+    assert.ok(Math.abs(x - wantX) <= 3 && Math.abs(y - wantY) <= 3, message);
+  });
   assert.deepEqual(errors, []);
   await context.close();
 });
