@@ -1,5 +1,7 @@
 #include "game/scenes/school.h"
 
+#include <vector>
+
 #include "engine/anim/animator.h"
 #include "engine/anim/particle_effect.h"
 #include "engine/audio/source.h"
@@ -40,8 +42,11 @@ Audio& buildSoundManager(engine::Scene& scene) {
   SceneObject& object = scene.createObject("Audio");
   object.addComponent<engine::AudioSource>();
   Audio& audio = object.addComponent<Audio>();
-  audio.Sounds = makeSlotClips();
-  audio.MenuMusic = makeMenuMusic();
+  // Synthesized once; every load of the scene plays the same clips.
+  static const std::vector<engine::ClipPtr> slots = makeSlotClips();
+  static const engine::ClipPtr music = makeMenuMusic();
+  audio.Sounds = slots;
+  audio.MenuMusic = music;
   return audio;
 }
 
