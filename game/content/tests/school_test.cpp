@@ -104,6 +104,21 @@ TEST(SchoolScene, BuildsAndRuns120FramesWithEveryPartInPlace) {
   EXPECT_LT(camera->object().forward().z, -0.9f) << "the camera looks down the corridor";
 }
 
+TEST(SchoolScene, LoadsAgainForTheNextLevelWithTheSameTemplates) {
+  School school;
+  school.run(2);
+  const ObjectPtr wall = school.catalogue->find("Wall10");
+  debug::Capture log;
+  school.prefs->setInt("LevelCount", 2);
+  school.rt.loadScene("School");
+  school.run(2);
+  EXPECT_TRUE(std::none_of(log.lines().begin(), log.lines().end(), [](const debug::Line& l) {
+    return l.level != debug::Level::Info;
+  })) << "no warnings or errors on the second load";
+  EXPECT_EQ(school.catalogue->find("Wall10"), wall);
+  EXPECT_NE(school.level().findChild("BOOK"), nullptr);
+}
+
 TEST(SchoolScene, TheRiderRidesTheWholeOfLevelOneToTheFinishLine) {
   debug::Capture log;
   School school;
