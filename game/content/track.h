@@ -79,9 +79,10 @@ struct FinishArea {
 };
 constexpr int kMultiplierBlocks = 9;
 constexpr float kMultiplierDepth = 3.8f;
-// Where the row starts, measured from the finish line toward +z: the rider
-// that stops right after the line still lands on the first block.
-constexpr float kRowStartBehindLine = 1.0f;
+// Where the row starts, measured from the finish line toward +z: a rider who
+// stops at the line itself (an empty bar), board and all, lies wholly over
+// the first block and so lands on it.
+constexpr float kRowStartBehindLine = 2.0f;
 FinishArea makeFinishArea();
 
 }  // namespace game::content

@@ -240,7 +240,8 @@ TEST(SchoolScene, TheEnergyAtTheLinePicksTheMultiplierBlockBeneathTheStop) {
     const char* multiplier;
   };
   // Each step of the roll spends 0.32 and rolls 0.34; blocks are 3.8 deep.
-  for (const Case& c : {Case{0.32f, "1"}, Case{16.5f, "5"}, Case{30.0f, "9"}, Case{33.0f, "10"}}) {
+  // An empty bar still ends the round, on the lowest block.
+  for (const Case& c : {Case{0.0f, "1"}, Case{0.32f, "1"}, Case{16.5f, "5"}, Case{30.0f, "9"}, Case{33.0f, "10"}}) {
     SCOPED_TRACE(c.energy);
     debug::Capture log;
     School school;
