@@ -48,8 +48,7 @@ function(_skater_web_link_game)
   target_link_options(skater PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
-    "SHELL:--pre-js ${SKATER_WEB_DIR}/pre.js"
-    "SHELL:-sEXPORTED_RUNTIME_METHODS=['callMain']")
+    "SHELL:--pre-js ${SKATER_WEB_DIR}/pre.js")
   set_property(TARGET skater APPEND PROPERTY LINK_DEPENDS ${assets} ${SKATER_WEB_DIR}/pre.js)
 
   # Every build prints what a player downloads, gzipped.
