@@ -77,9 +77,10 @@ function(_skater_web_link_game)
   if(EXISTS "${SKATER_NATIVE_SKATER}")
     add_test(NAME web.same_as_native
              COMMAND ${CMAKE_COMMAND} -DNATIVE=${SKATER_NATIVE_SKATER} -DNODE=${SKATER_NODE} -DWEB=${CMAKE_BINARY_DIR}
-                     -DASSETS=${PROJECT_SOURCE_DIR}/assets -DWORK=${CMAKE_BINARY_DIR}/same-as-native
+                     -DSOURCES=${PROJECT_SOURCE_DIR} -DASSETS=${PROJECT_SOURCE_DIR}/assets
+                     -DWORK=${CMAKE_BINARY_DIR}/same-as-native
                      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/same_as_native.cmake)
-    set_tests_properties(web.same_as_native PROPERTIES LABELS web
+    set_tests_properties(web.same_as_native PROPERTIES LABELS web SKIP_REGULAR_EXPRESSION "stale build:"
       ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_VIDEODRIVER=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp")
   else()
     message(STATUS "web: no native skater at ${SKATER_NATIVE_SKATER}; web.same_as_native is not run")
