@@ -5,6 +5,7 @@
 #include "engine/anim/rig_constraint.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
+#include "game/characters/stickman_pose.h"
 #include "game/content/materials.h"
 #include "game/content/parts.h"
 
@@ -142,6 +143,8 @@ RiderBody makeRiderBody() {
 
   out.bodyTarget = &parts::child(rider, "Bodytarget", Vec3(0.0f));
   rider.addComponent<engine::RigConstraint>().target = out.bodyTarget;
+  // Poses the parts above from the rider's animator while it runs.
+  rider.addComponent<StickmanPose>();
 
   out.cube = &parts::child(rider, "cube", {0.0f, 0.9f, 0.0f});
   out.cube->addComponent<engine::BoxCollider>().setSize({0.6f, 1.0f, 1.2f});

@@ -1,0 +1,262 @@
+#include "game/characters/stickman_pose.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/anim/rig_constraint.h"
+#include "engine/core/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace game {
+
+using engine::Quat;
+using engine::SceneObject;
+using engine::Vec3;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTau = 2.0f * kPi;
+// The bend that tips the body by 45 degrees: about the height of the hips.
+constexpr float kLeanReach = 0.9f;
+
+// The shortest rotation taking direction a to direction b.
+Quat turn(const Vec3& a, const Vec3& b) {
+  const Vec3 from = glm::normalize(a), to = glm::normalize(b);
+  const float d = std::clamp(glm::dot(from, to), -1.0f, 1.0f);
+  const Vec3 axis = glm::cross(from, to);
+  if (glm::length(axis) < 1e-6f) return engine::identityRotation();
+  return glm::angleAxis(std::acos(d), glm::normalize(axis));
+}
+
+// Half the length of a capsule's straight core, from its collider or else
+// its mesh.
+float coreHalfLength(const SceneObject& part) {
+  const float scale = std::fabs(part.localScale().y);
+  if (const auto* capsule = part.getComponent<engine::CapsuleCollider>()) {
+    return std::max(capsule->height() * 0.5f - capsule->radius(), 0.0f) * scale;
+  }
+  if (const auto* renderer = part.getComponent<engine::MeshRenderer>(); renderer && renderer->mesh) {
+    const engine::Bounds& b = renderer->mesh->bounds;
+    const float radius = std::max(b.max.x - b.min.x, b.max.z - b.min.z) * 0.5f;
+    return std::max((b.max.y - b.min.y) * 0.5f - radius, 0.0f) * scale;
+  }
+  return 0.0f;
+}
+
+}  // namespace
+
+StickmanPoseAngles stickmanMotion(std::string_view state, float t) {
+  StickmanPoseAngles p;
+  const float s = std::sin(kTau * t);
+  const float dip = 0.5f - 0.5f * std::cos(kTau * t);  // 0 at the cycle's ends, 1 halfway
+  if (state == "Move") {
+    // One push a cycle: the back foot reaches behind and down, the hips dip
+    // and the arms swing against it.
+    p.legR = Vec3(38.0f * s, 0.0f, 0.0f);
+    p.plantR = false;
+    p.pelvis.y = -0.07f * dip;
+    p.torso = Vec3(10.0f + 6.0f * dip, 0.0f, 0.0f);
+    p.head = Vec3(-8.0f, 0.0f, 0.0f);
+    p.armL = Vec3(-20.0f * s, 0.0f, -6.0f);
+    p.armR = Vec3(20.0f * s, 0.0f, 6.0f);
+  } else if (state == "SkyBoard") {
+    // Down into a crouch and up again, arms out for balance.
+    const float e = std::pow(std::sin(kPi * t), 2.0f);
+    p.pelvis.y = -0.26f * e;
+    p.torso = Vec3(30.0f * e, 0.0f, 0.0f);
+    p.head = Vec3(-24.0f * e, 0.0f, 0.0f);
+    p.armL = Vec3(-30.0f * e, 0.0f, -75.0f * e);
+    p.armR = Vec3(-30.0f * e, 0.0f, 75.0f * e);
+  } else if (state == "Finish") {
+    p.torso = Vec3(4.0f, 0.0f, 3.0f * s);
+    p.armL = Vec3(0.0f, 0.0f, -35.0f - 6.0f * s);
+    p.armR = Vec3(0.0f, 0.0f, 35.0f - 6.0f * s);
+  } else if (state == "Win") {
+    // Both arms up, waving, with a hop on every half cycle.
+    p.pelvis.y = 0.09f * std::fabs(s);
+    p.plantL = p.plantR = false;
+    p.head = Vec3(-12.0f, 0.0f, 0.0f);
+    p.armL = Vec3(0.0f, 0.0f, -(140.0f + 15.0f * s));
+    p.armR = Vec3(0.0f, 0.0f, 140.0f + 15.0f * s);
+  } else if (state == "Idle") {
+    p.pelvis.y = -0.012f * dip;
+    p.armL = Vec3(3.0f * s, 0.0f, 0.0f);
+    p.armR = Vec3(-3.0f * s, 0.0f, 0.0f);
+  } else if (state == "Walk" || state == "Run" || state == "Push") {
+    const bool run = state == "Run";
+    const float stride = run ? 42.0f : 24.0f;
+    p.plantL = p.plantR = false;
+    p.legL = Vec3(-stride * s, 0.0f, 0.0f);
+    p.legR = Vec3(stride * s, 0.0f, 0.0f);
+    p.pelvis.y = (run ? 0.05f : 0.02f) * std::fabs(std::cos(kTau * t)) - (run ? 0.05f : 0.02f);
+    if (state == "Push") {
+      // Leaning into something, arms out in front.
+      p.torso = Vec3(25.0f, 0.0f, 0.0f);
+      p.armL = Vec3(-85.0f, 0.0f, 8.0f);
+      p.armR = Vec3(-85.0f, 0.0f, -8.0f);
+    } else {
+      p.torso = Vec3(run ? 12.0f : 3.0f, 0.0f, 0.0f);
+      p.armL = Vec3(stride * s, 0.0f, -4.0f);
+      p.armR = Vec3(-stride * s, 0.0f, 4.0f);
+    }
+  } else if (state == "Dance") {
+    p.pelvis.x = 0.08f * s;
+    p.torso = Vec3(0.0f, 10.0f * s, -8.0f * s);
+    p.armL = Vec3(0.0f, 0.0f, -(100.0f + 40.0f * s));
+    p.armR = Vec3(0.0f, 0.0f, 100.0f - 40.0f * s);
+    p.head = Vec3(0.0f, 0.0f, 10.0f * s);
+  } else if (state == "Kick") {
+    // The right foot swings up in front and back down.
+    const float e = std::sin(kPi * t);
+    p.plantR = false;
+    p.legR = Vec3(-80.0f * e, 0.0f, 0.0f);
+    p.torso = Vec3(-12.0f * e, 0.0f, 0.0f);
+    p.armL = Vec3(10.0f * e, 0.0f, -35.0f * e);
+    p.armR = Vec3(10.0f * e, 0.0f, 35.0f * e);
+  }
+  return p;
+}
+
+void leanToward(StickmanPoseAngles& pose, const Vec3& bend) {
+  if (!std::isfinite(bend.x) || !std::isfinite(bend.z)) return;
+  const float side = glm::degrees(std::atan(bend.x / kLeanReach));
+  const float forward = glm::degrees(std::atan(bend.z / kLeanReach));
+  // A turn about -z tips the head toward +x; one about +x tips it forward.
+  pose.lean += Vec3(forward, 0.0f, -side);
+  pose.torso += Vec3(forward, 0.0f, -side) * 0.5f;
+}
+
+void StickmanPose::record() {
+  recorded_ = true;
+  SceneObject& self = object();
+  auto direct = [&self](const char* name) -> SceneObject* {
+    for (std::size_t i = 0; i < self.childCount(); ++i) {
+      SceneObject& c = self.child(static_cast<long long>(i));
+      if (c.name() == name) return &c;
+    }
+    return nullptr;
+  };
+  for (int i = 0; i < kPartCount; ++i) {
+    if (!parts[i]) parts[i].reset(direct(kPartNames[i]));
+  }
+  if (!carried) carried.reset(direct("Bag"));
+
+  float lowestFoot = 0.0f;
+  bool anyLeg = false;
+  for (int i = 0; i < kPartCount; ++i) {
+    Rest& r = rest_[i];
+    SceneObject* part = parts[i].get();
+    if (!part) continue;
+    r.known = true;
+    r.position = part->localPosition();
+    r.rotation = part->localRotation();
+    const Vec3 core = r.rotation * Vec3(0.0f, coreHalfLength(*part), 0.0f);
+    if (i == Torso) {
+      r.joint = r.position - core;
+      r.end = r.position + core;
+    } else if (i == Head) {
+      r.joint = r.end = r.position;
+    } else {
+      r.joint = r.position + core;
+      r.end = r.position - core;
+    }
+    if (i == LegL || i == LegR) {
+      lowestFoot = anyLeg ? std::min(lowestFoot, r.end.y) : r.end.y;
+      anyLeg = true;
+    }
+  }
+  feetY_ = lowestFoot;
+  if (SceneObject* bag = carried.get()) {
+    carriedRest_.known = true;
+    carriedRest_.position = bag->localPosition();
+    carriedRest_.rotation = bag->localRotation();
+  }
+  if (!rest_[Torso].known) {
+    engine::debug::warning("StickmanPose on " + self.path() + ": no \"Torso\" child; the body is not posed");
+  }
+}
+
+void StickmanPose::onFirstFrame() {
+  if (!recorded_) record();
+}
+
+void StickmanPose::apply(const StickmanPoseAngles& pose) {
+  if (!recorded_) record();
+  const Rest& torso = rest_[Torso];
+  if (!torso.known) return;
+
+  const Vec3 feet(0.0f, feetY_, 0.0f);
+  const Quat lean = engine::fromEulerDegrees(pose.lean);
+  auto place = [&](const engine::Ref<SceneObject>& ref, const Vec3& position, const Quat& rotation) {
+    if (SceneObject* o = ref.get()) {
+      o->setLocalPosition(feet + lean * (position - feet));
+      o->setLocalRotation(lean * rotation);
+    }
+  };
+
+  const Vec3 pelvis = torso.joint + pose.pelvis;
+  const Quat bodyTurn = engine::fromEulerDegrees(pose.torso);
+  // A point fixed to the torso, from its rest place.
+  auto onTorso = [&](const Vec3& restPoint) { return pelvis + bodyTurn * (restPoint - torso.joint); };
+
+  place(parts[Torso], onTorso(torso.position), bodyTurn * torso.rotation);
+  if (const Rest& head = rest_[Head]; head.known) {
+    const Quat turnHead = bodyTurn * engine::fromEulerDegrees(pose.head);
+    place(parts[Head], onTorso(torso.end) + turnHead * (head.position - torso.end), turnHead * head.rotation);
+  }
+  const Vec3 armAngles[2] = {pose.armL, pose.armR};
+  for (int side = 0; side < 2; ++side) {
+    const Rest& arm = rest_[ArmL + side];
+    if (!arm.known) continue;
+    const Quat turnArm = bodyTurn * engine::fromEulerDegrees(armAngles[side]);
+    place(parts[ArmL + side], onTorso(arm.joint) + turnArm * (arm.position - arm.joint), turnArm * arm.rotation);
+  }
+  const Vec3 legAngles[2] = {pose.legL, pose.legR};
+  const bool planted[2] = {pose.plantL, pose.plantR};
+  for (int side = 0; side < 2; ++side) {
+    const Rest& leg = rest_[LegL + side];
+    if (!leg.known) continue;
+    const Vec3 hip = leg.joint + pose.pelvis;
+    Quat turnLeg = engine::fromEulerDegrees(legAngles[side]);
+    const Vec3 reach = turnLeg * (leg.end - leg.joint);
+    const float drop = hip.y - leg.end.y;  // how far below the hip the foot must stay
+    if (planted[side] && drop > 0.0f && hip.y + reach.y < leg.end.y) {
+      // Too long for the lowered hips: swing the foot out sideways until it
+      // is back at its height.
+      const float across = std::sqrt(reach.x * reach.x + reach.y * reach.y);
+      if (across > drop) {
+        const float outward = leg.joint.x < 0.0f ? -1.0f : 1.0f;
+        const Vec3 spread(outward * std::sqrt(across * across - drop * drop), -drop, reach.z);
+        turnLeg = turn(reach, spread) * turnLeg;
+      }
+    }
+    place(parts[LegL + side], hip + turnLeg * (leg.position - leg.joint), turnLeg * leg.rotation);
+  }
+  if (carriedRest_.known) place(carried, onTorso(carriedRest_.position), bodyTurn * carriedRest_.rotation);
+}
+
+bool StickmanPose::currentPose(StickmanPoseAngles& pose) const {
+  const auto* animator = object().getComponent<engine::Animator>();
+  if (!animator || !animator->enabled()) return false;
+  const engine::AnimatorState* state = animator->currentState();
+  if (!state) return false;
+  pose = stickmanMotion(state->name, animator->normalizedTime());
+  if (const auto* rig = object().getComponent<engine::RigConstraint>()) leanToward(pose, rig->bend());
+  return true;
+}
+
+void StickmanPose::onAfterMovement() {
+  StickmanPoseAngles pose;
+  // With the animator off the parts belong to their rigid bodies.
+  if (currentPose(pose)) apply(pose);
+}
+
+void StickmanPose::remapRefs(const engine::RefRemap& remap) {
+  for (auto& part : parts) remap(part);
+  remap(carried);
+}
+
+}  // namespace game
