@@ -30,11 +30,23 @@ bool parseSeconds(const std::string& text, float& out) {
   return true;
 }
 
+bool parseLimit(const std::string& text, double& out) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size()) return false;
+  if (!std::isfinite(value) || value <= 0.0) return false;
+  out = value;
+  return true;
+}
+
 }  // namespace
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
   ParsedOptions result;
   Options& o = result.options;
+  std::string autoplayOnly;  // the last option that means something only to the autoplay
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> inlineValue;
@@ -111,12 +123,47 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       o.screenshot = v;
     } else if (name == "--stats") {
       if (!flag(o.stats)) return result;
+    } else if (name == "--autoplay") {
+      if (!flag(o.autoplay)) return result;
+    } else if (name == "--bot") {
+      if (!value(v)) return result;
+      if (v == "letters") {
+        o.bot = BotKind::Letters;
+      } else if (v == "straight") {
+        o.bot = BotKind::Straight;
+      } else {
+        result.error = "--bot wants letters or straight, not \"" + v + "\"";
+        return result;
+      }
+      autoplayOnly = name;
+    } else if (name == "--levels") {
+      if (!value(v)) return result;
+      if (!parseInteger(v, o.levels) || o.levels == 0) {
+        result.error = "--levels wants a whole number of levels from 1, not \"" + v + "\"";
+        return result;
+      }
+      autoplayOnly = name;
+    } else if (name == "--report") {
+      if (!value(v)) return result;
+      o.report = v;
+      autoplayOnly = name;
+    } else if (name == "--level-seconds") {
+      if (!value(v)) return result;
+      if (!parseLimit(v, o.levelSeconds)) {
+        result.error = "--level-seconds wants a number of seconds above 0, not \"" + v + "\"";
+        return result;
+      }
+      autoplayOnly = name;
     } else {
       result.error = "unknown option \"" + args[i] + "\"";
       return result;
     }
   }
-  if (o.headless && (o.screenshot || o.stats)) {
+  if (!autoplayOnly.empty() && !o.autoplay) {
+    result.error = autoplayOnly + " applies to the autoplay only; add --autoplay";
+  } else if (o.autoplay && o.screenshot) {
+    result.error = "--autoplay plays until its levels end, --screenshot for a number of frames: choose one";
+  } else if (o.headless && (o.screenshot || o.stats)) {
     result.error = std::string(o.screenshot ? "--screenshot" : "--stats") + " draws frames, which --headless does not";
   } else if (o.screenshot && o.frames == 0) {
     result.error = "--screenshot needs at least one frame (--frames N)";
@@ -144,6 +191,14 @@ std::string usage(const std::string& program) {
          "  --screenshot FILE run the frames in a hidden window at the fixed frame time,\n"
          "                    write the last one to FILE as a PNG and exit\n"
          "  --stats           at the end, print the draw calls and triangles per frame\n"
+         "  --autoplay        a bot plays the levels through the touch input: it presses\n"
+         "                    start, steers with the joystick and presses next or restart\n"
+         "  --bot KIND        letters (default): steer for the awaited letters and around\n"
+         "                    obstacles; straight: never steer\n"
+         "  --levels N        levels the autoplay plays, a failed try counting as one (default 1)\n"
+         "  --report FILE     append one JSON line per level played to FILE\n"
+         "  --level-seconds S game seconds a level may take before the autoplay gives up\n"
+         "                    and exits non-zero (default 600)\n"
          "  --version         print the version and exit\n"
          "  -h, --help        print this help and exit\n";
 }

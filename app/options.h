@@ -8,6 +8,10 @@
 
 namespace app {
 
+// How the autoplay steers: toward the awaited letters and around obstacles,
+// or not at all.
+enum class BotKind { Letters, Straight };
+
 struct Options {
   bool help = false;
   bool version = false;
@@ -22,6 +26,12 @@ struct Options {
   bool framesGiven = false;                         // a window runs until closed unless --frames is given
   std::optional<std::filesystem::path> screenshot;  // PNG of the last frame, from a hidden window
   bool stats = false;                               // print the renderer's draw calls and triangles
+  // --autoplay: a bot plays `levels` levels through the pointer input.
+  bool autoplay = false;
+  BotKind bot = BotKind::Letters;
+  std::uint32_t levels = 1;
+  std::optional<std::filesystem::path> report;  // one JSON line per level is appended to it
+  double levelSeconds = 600.0;                  // game time a level may take before the run fails
 };
 
 struct ParsedOptions {

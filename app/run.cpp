@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/autoplay.h"
 #include "app/dump_scene.h"
 #include "app/window_mode.h"
 #include "engine/audio/device.h"
@@ -110,6 +111,7 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
     err << "skater: scene \"" << scene << "\" could not be opened\n";
     return 1;
   }
+  if (options.autoplay) return runAutoplay(options, runtime, assets, out, err);
   if (!options.headless) return runWindowMode(options, runtime, assets, out, err);
   for (std::uint64_t i = 0; i < options.frames; ++i) runtime.frame(options.dt);
 
