@@ -1,20 +1,28 @@
 // Rendering: one frame of a corridor of ~1,500 meshes (10 distinct shapes,
-// letter cubes among them) under a HUD, at 540 x 960 on a hidden window,
-// swap included.
+// letter cubes among them) under a HUD, and one frame of the School scene of
+// the largest shipped record while the rider rides, at 540 x 960 on a hidden
+// window, swap included.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/run.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
+#include "engine/input/input.h"
 #include "engine/render/renderer.h"
+#include "engine/store/store.h"
 #include "engine/ui/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "engine/window/window.h"
+#include "game/rider/skate_board.h"
+#include "game/scenes/scenes.h"
 
 using namespace engine;
 
@@ -149,5 +157,73 @@ void BM_RenderCorridorFrame(benchmark::State& state) {
   state.counters["ui_quads"] = renderer.stats().uiQuads;
 }
 BENCHMARK(BM_RenderCorridorFrame)->Arg(1500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The game's own frame: logic, physics, the 3D pass and the HUD, on the
+// largest shipped record, from a tap on the start panel onward.
+void BM_RenderSchoolFrame(benchmark::State& state) {
+  Window* window = benchWindow();
+  if (!window) {
+    state.SkipWithError("no GL ES 3 context");
+    return;
+  }
+  Renderer renderer(assetDir());
+  if (!renderer.init()) {
+    state.SkipWithError("renderer init failed");
+    return;
+  }
+  renderer.resize(window->drawableWidth(), window->drawableHeight());
+  const Vec2 screen(static_cast<float>(window->drawableWidth()), static_cast<float>(window->drawableHeight()));
+
+  debug::setEcho(false);
+  const std::filesystem::path data = std::filesystem::temp_directory_path() / "skater-bench-render-school";
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  {
+    Runtime runtime;
+    app::provideServices(runtime, data, assetDir());
+    runtime.get<store::KeyValueStore>().setInt("LevelCount", 3);
+    Input& input = runtime.get<Input>();
+    input.setScreenSize(screen);
+    runtime.get<UiSystem>().setScreenSize(screen);
+    game::registerScenes(runtime);
+    runtime.addStage(Stage::Render, [&](float) { renderer.render(runtime); });
+    runtime.loadScene("School");
+    window->setFrameFunction([&](float) { runtime.frame(1.0f / 60.0f); });
+    window->runFrame();
+    input.pointerDown(Input::kMouse, screen * 0.5f);
+    window->runFrame();
+    input.pointerUp(Input::kMouse, screen * 0.5f);
+    for (int i = 0; i < 30; ++i) window->runFrame();
+    game::SkateBoard* rider = game::SkateBoard::instante;
+    if (!rider || rider->GameEnd) {
+      state.SkipWithError("the round did not start");
+    } else {
+      std::vector<double> times;
+      double drawCalls = 0.0, triangles = 0.0;
+      for (auto _ : state) {
+        const Uint64 start = SDL_GetPerformanceCounter();
+        window->runFrame();
+        const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                               static_cast<double>(SDL_GetPerformanceFrequency());
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+        drawCalls = std::max(drawCalls, static_cast<double>(renderer.stats().drawCalls));
+        triangles = std::max(triangles, static_cast<double>(renderer.stats().triangles));
+      }
+      std::sort(times.begin(), times.end());
+      if (!times.empty()) {
+        state.counters["median_ms"] = times[times.size() / 2] * 1000.0;
+        state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)] * 1000.0;
+      }
+      state.counters["max_draw_calls"] = drawCalls;
+      state.counters["max_triangles"] = triangles;
+      state.counters["still_riding"] = rider->GameEnd ? 0.0 : 1.0;
+    }
+    window->setFrameFunction(nullptr);
+  }
+  std::filesystem::remove_all(data);
+  debug::setEcho(true);
+}
+BENCHMARK(BM_RenderSchoolFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
 }  // namespace
