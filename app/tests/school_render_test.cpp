@@ -61,6 +61,15 @@ class SchoolRender : public ::testing::Test {
     for (int i = 0; i < n; ++i) runtime_.frame(1.0f / 60.0f);
   }
 
+  // A tap in the middle of the screen, as a player starts.
+  void tapToStart() {
+    Input& input = runtime_.get<Input>();
+    const Vec2 middle(kWidth / 2.0f, kHeight / 2.0f);
+    input.pointerDown(Input::kMouse, middle);
+    frames(1);
+    input.pointerUp(Input::kMouse, middle);
+  }
+
   // Pixels of every visible object inside `root`, and their bounds.
   ObjectCoverage total(const std::vector<ObjectCoverage>& seen, const SceneObject* root) const {
     ObjectCoverage sum;
@@ -88,12 +97,7 @@ TEST_F(SchoolRender, AfterTheStartTheCorridorRiderLetterCubesAndHudShow) {
   ASSERT_TRUE(ui && rider);
   ASSERT_TRUE(ui->StartPanel->activeInHierarchy());
 
-  // A tap in the middle of the screen, as a player starts.
-  Input& input = runtime_.get<Input>();
-  const Vec2 middle(kWidth / 2.0f, kHeight / 2.0f);
-  input.pointerDown(Input::kMouse, middle);
-  frames(1);
-  input.pointerUp(Input::kMouse, middle);
+  tapToStart();
   frames(60);
   ASSERT_FALSE(rider->GameEnd) << "the round started and he rides";
   ASSERT_FALSE(ui->StartPanel->activeInHierarchy());
@@ -153,6 +157,32 @@ TEST_F(SchoolRender, AfterTheStartTheCorridorRiderLetterCubesAndHudShow) {
   }
   // The start panel's words are gone.
   for (const ObjectCoverage& c : seen) EXPECT_FALSE(within(c.object, ui->StartPanel.get())) << c.object->path();
+}
+
+TEST_F(SchoolRender, AfterACrashTheBodyIsDrawnWhereTheRagdollLies) {
+  frames(3);
+  tapToStart();
+  frames(30);
+  game::SkateBoard* rider = game::SkateBoard::instante;
+  ASSERT_TRUE(rider && !rider->GameEnd);
+  SceneObject& self = rider->object();
+  const ObjectCoverage riding = total(renderer_.objectCoverage(runtime_), &self);
+
+  rider->GameOver();  // what an obstacle does
+  frames(45);
+  // The failure panel covers the middle of the screen.
+  game::UIManager::instante->LevelFailedPanel->setActive(false);
+  const std::vector<ObjectCoverage> seen = renderer_.objectCoverage(runtime_);
+  const ObjectCoverage fallen = total(seen, &self);
+  // Thrown ahead and lying flat: higher up the screen and far less tall
+  // than the upright rider; the bag lies with him.
+  ASSERT_GT(fallen.pixels, 300);
+  EXPECT_LT(fallen.max.y, riding.max.y - 100.0f);
+  EXPECT_LT(fallen.max.y - fallen.min.y, (riding.max.y - riding.min.y) * 0.5f);
+  const ObjectCoverage bag = total(seen, self.findChild("Bag"));
+  ASSERT_GT(bag.pixels, 20);
+  EXPECT_GE(bag.min.y, fallen.min.y);
+  EXPECT_LE(bag.max.y, fallen.max.y);
 }
 
 }  // namespace

@@ -250,8 +250,20 @@ bool StickmanPose::currentPose(StickmanPoseAngles& pose) const {
 
 void StickmanPose::onAfterMovement() {
   StickmanPoseAngles pose;
-  // With the animator off the parts belong to their rigid bodies.
-  if (currentPose(pose)) apply(pose);
+  if (currentPose(pose)) {
+    apply(pose);
+    return;
+  }
+  // With the animator off the parts belong to their rigid bodies; what the
+  // torso carries (and has no body of its own) stays on it.
+  if (!recorded_) record();
+  SceneObject* torso = parts[Torso].get();
+  SceneObject* bag = carried.get();
+  if (!torso || !bag || !carriedRest_.known || !rest_[Torso].known) return;
+  const Quat toTorso = glm::inverse(rest_[Torso].rotation);
+  const Quat turn = torso->rotation();
+  bag->setPosition(torso->position() + turn * (toTorso * (carriedRest_.position - rest_[Torso].position)));
+  bag->setRotation(turn * toTorso * carriedRest_.rotation);
 }
 
 void StickmanPose::remapRefs(const engine::RefRemap& remap) {

@@ -56,7 +56,8 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
 
   void onFirstFrame() override;
   // After the frame's movement: the animator has advanced and the rig's
-  // target has been moved.
+  // target has been moved. In the ragdoll only the carried objects move,
+  // kept on the torso where it lies.
   void onAfterMovement() override;
 
   // Places the parts for `pose`; for tools, tests and behaviours that pick

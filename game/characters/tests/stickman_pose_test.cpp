@@ -148,9 +148,14 @@ TEST_F(RiderPose, AfterACrashTheRagdollOwnsTheParts) {
   rider_->getComponent<CapsuleCollider>()->setEnabled(false);
   animator_->setEnabled(false);
   const float headY = part(StickmanPose::Head).position().y;
+  SceneObject& bag = *rider_->findChild("Bag");
+  const float bagToTorso = glm::distance(bag.position(), part(StickmanPose::Torso).position());
   for (int i = 0; i < 30; ++i) runtime_.frame(1.0f / 60.0f);
-  // Half a second of falling, not snapped back to a riding pose.
+  // Half a second of falling, not snapped back to a riding pose; the bag
+  // (no body of its own) stays on the falling torso.
   EXPECT_LT(part(StickmanPose::Head).position().y, headY - 0.5f);
+  EXPECT_LT(bag.position().y, headY - 0.5f);
+  EXPECT_NEAR(glm::distance(bag.position(), part(StickmanPose::Torso).position()), bagToTorso, 1e-3f);
   StickmanPoseAngles unused;
   EXPECT_FALSE(pose_->currentPose(unused));
 }
