@@ -61,11 +61,13 @@ constexpr std::uint64_t kScanEvery = 15;
 
 bool shown(const engine::Ref<SceneObject>& object) { return object && object->activeInHierarchy(); }
 
-float halfWidthOf(const SceneObject& object) {
+// Half the x and z extents of an object's box collider; a box of 1 without one.
+engine::Vec2 halfExtentsOf(const SceneObject& object) {
   if (const auto* box = object.getComponent<engine::BoxCollider>()) {
-    return 0.5f * std::abs(box->size().x * object.lossyScale().x);
+    const engine::Vec3 size = box->size() * object.lossyScale();
+    return 0.5f * engine::Vec2(std::abs(size.x), std::abs(size.z));
   }
-  return 0.5f;
+  return engine::Vec2(0.5f);
 }
 
 // The first active, enabled button under `root` bound to `operation`, else
@@ -119,9 +121,14 @@ float steeringGoal(const TrackView& view) {
     const float d = view.riderZ - s.z;  // the track runs toward -z
     return d > -kBehindSlack && d < range;
   };
+  // An obstacle matters until the rider is clear of its far side.
+  auto threat = [&](const Sighting& o) {
+    const float d = view.riderZ - o.z;
+    return d > -(o.halfDepth + kClearance) && d < kObstacleRange;
+  };
   auto blocked = [&](float x) {
     for (const Sighting& o : view.obstacles) {
-      if (ahead(o, kObstacleRange) && std::abs(x - o.x) < o.halfWidth + kClearance) return true;
+      if (threat(o) && std::abs(x - o.x) < o.halfWidth + kClearance) return true;
     }
     return false;
   };
@@ -157,7 +164,7 @@ float steeringGoal(const TrackView& view) {
     if (foundClear) continue;
     float room = std::numeric_limits<float>::infinity();
     for (const Sighting& o : view.obstacles) {
-      if (ahead(o, kObstacleRange)) room = std::min(room, std::abs(x - o.x) - o.halfWidth);
+      if (threat(o)) room = std::min(room, std::abs(x - o.x) - o.halfWidth);
     }
     if (room > bestRoom) {
       bestRoom = room;
@@ -377,7 +384,8 @@ TrackView Autoplay::look() const {
   }
   auto sight = [](const SceneObject& o) {
     const engine::Vec3 p = o.position();
-    return Sighting{p.x, p.z, halfWidthOf(o)};
+    const engine::Vec2 half = halfExtentsOf(o);
+    return Sighting{p.x, p.z, half.x, half.y};
   };
   for (const auto& ref : attempt_.letters) {
     const SceneObject* cube = ref.get();

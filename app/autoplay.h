@@ -61,7 +61,8 @@ struct AutoplaySettings {
 struct Sighting {
   float x = 0.0f;
   float z = 0.0f;
-  float halfWidth = 0.5f;
+  float halfWidth = 0.5f;  // half its extent across the track
+  float halfDepth = 0.5f;  // and along it
 };
 
 struct TrackView {

@@ -40,6 +40,24 @@ TEST(Options, EqualsFormAndFlags) {
   EXPECT_TRUE(p.options.version);
 }
 
+TEST(Options, AutoplayLine) {
+  auto p = parseOptions({"--headless", "--autoplay", "--bot", "straight", "--levels", "3", "--report", "/tmp/r.jsonl",
+                         "--level-seconds=0.5"});
+  ASSERT_TRUE(p.ok()) << p.error;
+  EXPECT_TRUE(p.options.autoplay);
+  EXPECT_EQ(p.options.bot, app::BotKind::Straight);
+  EXPECT_EQ(p.options.levels, 3u);
+  EXPECT_EQ(p.options.report, std::filesystem::path("/tmp/r.jsonl"));
+  EXPECT_DOUBLE_EQ(p.options.levelSeconds, 0.5);
+
+  auto d = parseOptions({"--autoplay"});
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.options.bot, app::BotKind::Letters);
+  EXPECT_EQ(d.options.levels, 1u);
+  EXPECT_FALSE(d.options.report);
+  EXPECT_DOUBLE_EQ(d.options.levelSeconds, 600.0);
+}
+
 TEST(Options, BadCommandLinesNameTheProblem) {
   struct Case {
     std::vector<std::string> args;
@@ -67,6 +85,15 @@ TEST(Options, BadCommandLinesNameTheProblem) {
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--data"}, "--data needs a value"},
       {{"--scene", ""}, "--scene needs a value"},
+      {{"--autoplay", "--bot", "zigzag"}, "--bot wants letters or straight"},
+      {{"--autoplay", "--levels", "0"}, "--levels wants a whole number of levels from 1"},
+      {{"--autoplay", "--levels", "two"}, "--levels wants a whole number"},
+      {{"--autoplay", "--level-seconds", "0"}, "--level-seconds wants a number of seconds above 0"},
+      {{"--autoplay", "--level-seconds", "inf"}, "--level-seconds wants"},
+      {{"--autoplay", "--report"}, "--report needs a value"},
+      {{"--levels", "2"}, "--levels applies to the autoplay only"},
+      {{"--bot", "letters", "--headless"}, "--bot applies to the autoplay only"},
+      {{"--autoplay", "--screenshot", "a.png"}, "choose one"},
       {{"--screenshot"}, "--screenshot needs a value"},
       {{"--stats=1"}, "--stats takes no value"},
       {{"--screenshot", "a.png", "--headless"}, "--screenshot draws frames, which --headless does not"},

@@ -1,0 +1,253 @@
+// The autoplay in the real "School" scene with the shipped level records: it
+// plays through the pointer input only, and what it reports agrees with the
+// store.
+#include "app/autoplay.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "app/run.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/physics.h"
+#include "engine/store/store.h"
+#include "game/progress/player_prefs_data.h"
+#include "game/scenes/school.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr float kDt = 1.0f / 60.0f;
+
+struct Stored {
+  int total = 0;
+  int levelCount = 0;
+  int levelIndex = 0;
+  int keys = 0;
+};
+
+// What holds for every report line, whatever the bot did.
+void expectConsistent(const app::LevelReport& r) {
+  EXPECT_GE(r.level, 1);
+  EXPECT_GE(r.lettersMatched, 0);
+  EXPECT_LE(r.lettersMatched, r.lettersTotal);
+  EXPECT_GE(r.diamonds, 0);
+  EXPECT_EQ(r.multiplier == 0, !r.complete);
+  EXPECT_GT(r.frames, 0u);
+  EXPECT_NEAR(r.gameSeconds, static_cast<double>(r.frames) * kDt, 1e-3);
+  const std::string line = app::reportLine(r);
+  EXPECT_NE(line.find(r.complete ? "\"result\":\"complete\"" : "\"result\":\"failed\""), std::string::npos);
+}
+
+class AutoplayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::debug::setEcho(false);
+    dir_ = fs::temp_directory_path() /
+           ("skater-autoplay-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    app::provideServices(runtime_, dir_, fs::path(SKATER_SOURCE_DIR) / "assets");
+  }
+  void TearDown() override {
+    engine::debug::setEcho(true);
+    fs::remove_all(dir_);
+  }
+
+  engine::store::KeyValueStore& store() { return runtime_.get<engine::store::KeyValueStore>(); }
+  Stored stored() {
+    const game::PlayerPrefsData keys;
+    return {store().getInt(keys._TotalDiamond, 0), store().getInt(keys._LevelCount, 0),
+            store().getInt(keys._LevelIndex, 0), store().getInt(keys._KeyCount, 0)};
+  }
+
+  // "School" as shipped, or with `extra` run on every load of it.
+  void registerSchool(std::function<void(engine::Scene&)> extra = {}) {
+    runtime_.registerScene("School", [extra](engine::Scene& scene) {
+      game::buildSchool(scene);
+      if (extra) extra(scene);
+    });
+  }
+
+  // Plays until the bot is done; `onLevel` sees each report as it is made.
+  const std::vector<app::LevelReport>& play(app::AutoplaySettings settings,
+                                            std::function<void(const app::LevelReport&)> onLevel = {}) {
+    EXPECT_TRUE(runtime_.loadScene("School"));
+    bot_ = app::Autoplay::attach(runtime_, settings, [onLevel](const app::LevelReport& r) {
+      expectConsistent(r);
+      if (onLevel) onLevel(r);
+    });
+    const auto cap = static_cast<std::uint64_t>(settings.levels * 120.0 / kDt);
+    for (std::uint64_t i = 0; i < cap && !bot_->finished(); ++i) runtime_.frame(kDt);
+    EXPECT_TRUE(bot_->finished()) << "the bot did not finish within " << cap << " frames";
+    EXPECT_EQ(bot_->failure(), "");
+    bot_->detach();
+    return bot_->reports();
+  }
+
+  fs::path dir_;
+  engine::Runtime runtime_;
+  std::shared_ptr<app::Autoplay> bot_;
+};
+
+TEST_F(AutoplayTest, LettersBotCompletesTheShippedLevelsAndReportsWhatIsStored) {
+  registerSchool();
+  Stored before;
+  std::vector<Stored> atReport;
+  app::AutoplaySettings settings;
+  settings.levels = 3;
+  const auto& reports = play(settings, [&](const app::LevelReport&) { atReport.push_back(stored()); });
+
+  ASSERT_EQ(reports.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    const app::LevelReport& r = reports[static_cast<std::size_t>(i)];
+    SCOPED_TRACE("level " + std::to_string(i + 1));
+    EXPECT_TRUE(r.complete);
+    EXPECT_EQ(r.level, i + 1);
+    EXPECT_EQ(r.record, "NewLevels/Level " + std::to_string(i + 1));
+    // The stored count of the level being played: before its next control,
+    // the count is still the one it was loaded with (absent: level 1).
+    EXPECT_EQ(std::max(atReport[static_cast<std::size_t>(i)].levelCount, 1), r.level);
+    EXPECT_EQ(r.lettersMatched, r.lettersTotal);
+    EXPECT_GT(r.lettersTotal, 0);
+    EXPECT_GE(r.multiplier, 1);
+    EXPECT_EQ(r.totalDiamonds, atReport[static_cast<std::size_t>(i)].total);
+    const int previous = i == 0 ? before.total : reports[static_cast<std::size_t>(i - 1)].totalDiamonds;
+    EXPECT_EQ(r.totalDiamonds, previous + r.diamonds * r.multiplier);
+  }
+  EXPECT_GT(reports[0].diamonds, 0);
+  // The last next control stored the progress of the third level.
+  const Stored after = stored();
+  EXPECT_EQ(after.levelCount, 4);
+  EXPECT_EQ(after.levelIndex, 3);
+  EXPECT_EQ(after.total, reports.back().totalDiamonds);
+}
+
+TEST_F(AutoplayTest, ChestPanelsNextControlLeadsOnToTheNextLevel) {
+  registerSchool();
+  // Two keys held: the key of level 1 makes three, so its next control opens the chest panel.
+  store().setInt(game::PlayerPrefsData()._KeyCount, 2);
+  app::AutoplaySettings settings;
+  settings.levels = 2;
+  const auto& reports = play(settings);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].level, 1);
+  EXPECT_EQ(reports[1].level, 2);
+  EXPECT_TRUE(reports[1].complete);
+  EXPECT_GE(stored().keys, 3);
+}
+
+// An obstacle right in front of the start, in the middle of the corridor.
+void obstacleAhead(engine::Scene& scene) {
+  engine::SceneObject& block = scene.createObject("Bench", "Engel");
+  block.setPosition({0.0f, 0.5f, -10.0f});
+  auto& box = block.addComponent<engine::BoxCollider>();
+  box.setSize({1.4f, 1.0f, 1.0f});
+  box.setTrigger(true);
+}
+
+TEST_F(AutoplayTest, StraightBotCrashesIntoAnObstacleAndRestartsTheSameLevel) {
+  registerSchool(obstacleAhead);
+  app::AutoplaySettings settings;
+  settings.bot = app::BotKind::Straight;
+  settings.levels = 2;
+  const auto& reports = play(settings);
+  ASSERT_EQ(reports.size(), 2u);
+  for (const app::LevelReport& r : reports) {
+    EXPECT_FALSE(r.complete);
+    EXPECT_EQ(r.level, 1);
+    EXPECT_EQ(r.multiplier, 0);
+    EXPECT_EQ(r.totalDiamonds, 0);
+    EXPECT_EQ(r.lettersMatched, 0);
+    EXPECT_EQ(r.lettersTotal, 9);
+  }
+  // Nothing is stored on failure; the restart does not advance the level.
+  EXPECT_EQ(stored().levelCount, 0);
+  EXPECT_NE(app::reportLine(reports[0]).find("\"result\":\"failed\",\"letters_matched\":0"), std::string::npos);
+}
+
+TEST_F(AutoplayTest, LettersBotSteersAroundAnObstacle) {
+  registerSchool(obstacleAhead);
+  app::AutoplaySettings settings;
+  const auto& reports = play(settings);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].complete);
+}
+
+TEST_F(AutoplayTest, LevelThatNeverEndsIsGivenUp) {
+  registerSchool();
+  ASSERT_TRUE(runtime_.loadScene("School"));
+  app::AutoplaySettings settings;
+  settings.levelSeconds = 2.0;
+  auto bot = app::Autoplay::attach(runtime_, settings);
+  int frames = 0;
+  while (!bot->finished() && frames < 1000) {
+    runtime_.frame(kDt);
+    ++frames;
+  }
+  bot->detach();
+  EXPECT_TRUE(bot->finished());
+  EXPECT_NEAR(frames, 2.0 / kDt, 3.0);
+  EXPECT_NE(bot->failure().find("level 1 (NewLevels/Level 1) neither completed nor failed within 2"), std::string::npos)
+      << bot->failure();
+  EXPECT_TRUE(bot->reports().empty());
+}
+
+TEST(AutoplayReport, LineHasTheKeysInOrder) {
+  app::LevelReport r;
+  r.level = 2;
+  r.record = "NewLevels/Level 2";
+  r.complete = true;
+  r.lettersMatched = 13;
+  r.lettersTotal = 14;
+  r.diamonds = 12;
+  r.multiplier = 3;
+  r.totalDiamonds = 50;
+  r.gameSeconds = 41.13333333;
+  r.frames = 2468;
+  EXPECT_EQ(app::reportLine(r),
+            "{\"level\":2,\"record\":\"NewLevels/Level 2\",\"result\":\"complete\",\"letters_matched\":13,"
+            "\"letters_total\":14,\"diamonds\":12,\"multiplier\":3,\"total_diamonds\":50,\"game_seconds\":41.133,"
+            "\"frames\":2468}");
+}
+
+TEST(SteeringGoal, Choices) {
+  using app::Sighting;
+  struct Case {
+    const char* what;
+    app::TrackView view;
+    float low, high;  // the goal lies in low..high
+  };
+  const Case cases[] = {
+      {"nothing ahead: keep the lane", {0.7f, 0.0f, {}, {}, {}}, 0.7f, 0.7f},
+      {"the nearest awaited letter ahead", {0.0f, 0.0f, {{1.5f, -20.0f}, {-2.0f, -8.0f}}, {}, {}}, -2.0f, -2.0f},
+      {"a letter passed is forgotten", {0.0f, 0.0f, {{-2.0f, 3.0f}, {1.0f, -12.0f}}, {}, {}}, 1.0f, 1.0f},
+      {"a letter out of sight is not chased", {0.5f, 0.0f, {{-2.0f, -80.0f}}, {}, {}}, 0.5f, 0.5f},
+      {"the goal stays within reach", {0.0f, 0.0f, {{3.5f, -10.0f}}, {}, {}}, 2.2f, 2.2f},
+      {"a diamond well before the letter", {0.0f, 0.0f, {{2.0f, -30.0f}}, {{-1.0f, -5.0f}}, {}}, -1.0f, -1.0f},
+      {"the letter before a diamond just short of it",
+       {0.0f, 0.0f, {{2.0f, -10.0f}}, {{-1.0f, -6.0f}}, {}},
+       2.0f,
+       2.0f},
+      {"an obstacle in the lane: the nearest clear side", {0.2f, 0.0f, {}, {}, {{0.0f, -8.0f, 0.7f}}}, 1.45f, 1.6f},
+      {"a letter behind an obstacle is skipped",
+       {0.0f, 0.0f, {{0.0f, -12.0f}, {-2.0f, -20.0f}}, {}, {{0.0f, -9.0f, 0.7f}}},
+       -2.0f,
+       -2.0f},
+      {"an obstacle far ahead does not matter yet", {0.0f, 0.0f, {}, {}, {{0.0f, -30.0f, 0.7f}}}, 0.0f, 0.0f},
+      {"an obstacle passed does not matter", {0.0f, 0.0f, {}, {}, {{0.0f, 2.0f, 0.7f}}}, 0.0f, 0.0f},
+      {"an obstacle alongside holds him off until he is past it",
+       {1.5f, -10.2f, {{0.0f, -14.0f}}, {}, {{0.0f, -10.0f, 0.7f, 0.5f}}},
+       1.45f,
+       2.2f},
+  };
+  for (const Case& c : cases) {
+    const float goal = app::steeringGoal(c.view);
+    EXPECT_GE(goal, c.low - 1e-4f) << c.what;
+    EXPECT_LE(goal, c.high + 1e-4f) << c.what;
+  }
+}
+
+}  // namespace
