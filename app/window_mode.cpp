@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -92,103 +93,150 @@ struct FrameCounts {
   }
 };
 
-// Removes a stage callback when the window mode ends: it refers to the
-// renderer, which ends with it.
-struct StageGuard {
-  engine::Runtime& runtime;
-  int id;
-  ~StageGuard() { runtime.removeStage(id); }
-};
-
 }  // namespace
 
-int runWindowMode(const Options& options, engine::Runtime& runtime, const std::filesystem::path& assets,
-                  std::ostream& out, std::ostream& err, FrameStep step) {
-  const bool screenshot = options.screenshot.has_value();
+struct WindowMode::State {
+  const Options& options;
+  engine::Runtime& runtime;
+  FrameStep step;
+  bool screenshot;
+  // Declared before the renderer: GL goes away after the renderer's objects.
+  engine::Window window;
+  engine::Renderer renderer;
+  engine::Input* input = nullptr;
+  engine::UiSystem* ui = nullptr;
+  std::unique_ptr<InputFeed> feed;
+  FrameCounts counts;
+  int renderStage = -1;
+  bool opened = false;
+  std::uint64_t frames = 0;
+  bool wrote = false;
+
+  State(const Options& o, engine::Runtime& r, const std::filesystem::path& assets, FrameStep s)
+      : options(o), runtime(r), step(std::move(s)), screenshot(o.screenshot.has_value()), renderer(assets.string()) {}
+
+  void resized(int width, int height) {
+    renderer.resize(width, height);
+    const engine::Vec2 screen(static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
+    if (input) input->setScreenSize(screen);
+    if (ui) ui->setScreenSize(screen);
+  }
+
+  void paused(bool on) {
+    engine::AudioDevice* audio = runtime.find<engine::AudioDevice>();
+    if (!audio) return;
+    if (on) {
+      audio->pauseAll();
+    } else {
+      audio->resumeAll();
+    }
+  }
+
+  void render() {
+    renderer.render(runtime);
+    if (options.stats) {
+      counts.drawCalls.push_back(renderer.stats().drawCalls);
+      counts.triangles.push_back(renderer.stats().triangles);
+    }
+  }
+
+  bool counted() const { return screenshot || options.framesGiven; }
+
+  void runStep(float measured) {
+    const bool more = step(runtime, screenshot ? options.dt : measured);
+    ++frames;
+    window.setTargetFrameRate(runtime.targetFrameRate());
+    // The last frame is still in the back buffer: the swap comes after this.
+    if (screenshot && frames == options.frames) wrote = renderer.screenshot(options.screenshot->string());
+    if (!more || (counted() && frames >= options.frames)) window.requestQuit();
+  }
+};
+
+WindowMode::WindowMode(const Options& options, engine::Runtime& runtime, const std::filesystem::path& assets,
+                       FrameStep step) {
   if (!step) {
     step = [](engine::Runtime& r, float dt) {
       r.frame(dt);
       return true;
     };
   }
+  state_ = std::make_unique<State>(options, runtime, assets, std::move(step));
+}
 
+WindowMode::~WindowMode() {
+  // The render stage refers to the renderer, which ends with this.
+  if (state_->renderStage >= 0) state_->runtime.removeStage(state_->renderStage);
+}
+
+bool WindowMode::open(std::ostream& err) {
+  State& s = *state_;
   engine::WindowSettings settings;
   // A screenshot is a tool run: no window on the desktop, and frames as fast
   // as they come, whatever has the focus.
-  settings.hidden = screenshot;
-  settings.pace = !screenshot;
-  settings.pauseWhenInactive = !screenshot;
-  settings.targetFrameRate = runtime.targetFrameRate();
-  engine::Window window;
-  if (!window.open(settings)) {
+  settings.hidden = s.screenshot;
+  settings.pace = !s.screenshot;
+  settings.pauseWhenInactive = !s.screenshot;
+  settings.targetFrameRate = s.runtime.targetFrameRate();
+  if (!s.window.open(settings)) {
     const char* driver = SDL_GetCurrentVideoDriver();
     err << "skater: cannot open the game window with an OpenGL ES 3.0 context (video driver "
         << (driver ? driver : "none") << "; " << SDL_GetError() << "); pass --headless to run without a window\n";
-    return 1;
+    return false;
   }
-  engine::Renderer renderer(assets.string());
-  if (!renderer.init()) {
+  if (!s.renderer.init()) {
     err << "skater: the renderer cannot start on this OpenGL ES context; pass --headless to run without a window\n";
-    return 1;
+    return false;
   }
+  s.input = s.runtime.find<engine::Input>();
+  s.ui = s.runtime.find<engine::UiSystem>();
+  s.resized(s.window.drawableWidth(), s.window.drawableHeight());
+  s.window.setResizeListener([&s](int width, int height) { s.resized(width, height); });
+  s.feed = std::make_unique<InputFeed>(s.input);
+  s.window.setPointerSink(s.feed.get());
+  s.window.setPauseListener([&s](bool paused) { s.paused(paused); });
+  s.renderStage = s.runtime.addStage(engine::Stage::Render, [&s](float) { s.render(); });
+  s.window.setFrameFunction([&s](float dt) { s.runStep(dt); });
+  s.opened = true;
+  return true;
+}
 
-  engine::Input* input = runtime.find<engine::Input>();
-  engine::UiSystem* ui = runtime.find<engine::UiSystem>();
-  auto resized = [&](int width, int height) {
-    renderer.resize(width, height);
-    const engine::Vec2 screen(static_cast<float>(std::max(width, 1)), static_cast<float>(std::max(height, 1)));
-    if (input) input->setScreenSize(screen);
-    if (ui) ui->setScreenSize(screen);
-  };
-  resized(window.drawableWidth(), window.drawableHeight());
-  window.setResizeListener(resized);
+bool WindowMode::frame() {
+  State& s = *state_;
+  if (!s.opened || (s.counted() && s.frames >= s.options.frames)) return false;
+  return s.window.runFrame();
+}
 
-  InputFeed feed(input);
-  window.setPointerSink(&feed);
-  window.setPauseListener([&runtime](bool paused) {
-    engine::AudioDevice* audio = runtime.find<engine::AudioDevice>();
-    if (!audio) return;
-    if (paused) {
-      audio->pauseAll();
-    } else {
-      audio->resumeAll();
-    }
-  });
-
-  FrameCounts counts;
-  const StageGuard render{runtime, runtime.addStage(engine::Stage::Render, [&](float) {
-                            renderer.render(runtime);
-                            if (options.stats) {
-                              counts.drawCalls.push_back(renderer.stats().drawCalls);
-                              counts.triangles.push_back(renderer.stats().triangles);
-                            }
-                          })};
-
-  const bool counted = screenshot || options.framesGiven;
-  std::uint64_t frames = 0;
-  bool wrote = false;
-  window.setFrameFunction([&](float measured) {
-    const bool more = step(runtime, screenshot ? options.dt : measured);
-    ++frames;
-    window.setTargetFrameRate(runtime.targetFrameRate());
-    // The last frame is still in the back buffer: the swap comes after this.
-    if (screenshot && frames == options.frames) wrote = renderer.screenshot(options.screenshot->string());
-    if (!more || (counted && frames >= options.frames)) window.requestQuit();
-  });
-  if (!counted || options.frames > 0) window.run();
-  window.setFrameFunction(nullptr);
-
-  if (options.stats) counts.print(out);
-  if (screenshot) {
-    if (!wrote) {
-      err << "skater: the screenshot " << options.screenshot->string() << " could not be written\n";
+int WindowMode::finish(std::ostream& out, std::ostream& err) {
+  State& s = *state_;
+  s.window.setFrameFunction(nullptr);
+  if (s.options.stats) s.counts.print(out);
+  if (s.screenshot) {
+    if (!s.wrote) {
+      err << "skater: no screenshot: " << s.options.screenshot->string()
+          << (s.frames < s.options.frames ? " was not reached (the run ended after " + std::to_string(s.frames) +
+                                                " of " + std::to_string(s.options.frames) + " frames)"
+                                          : " could not be written")
+          << "\n";
       return 1;
     }
-    out << "skater: wrote " << options.screenshot->string() << " (" << renderer.width() << " x " << renderer.height()
-        << ") after " << frames << " frames\n";
+    out << "skater: wrote " << s.options.screenshot->string() << " (" << s.renderer.width() << " x "
+        << s.renderer.height() << ") after " << s.frames << " frames\n";
   }
-  out << "skater: ran " << runtime.frameCount() << " frames, " << runtime.time() << " s of game time\n";
+  out << "skater: ran " << s.runtime.frameCount() << " frames, " << s.runtime.time() << " s of game time\n";
   return 0;
+}
+
+engine::Window& WindowMode::window() { return state_->window; }
+engine::Renderer& WindowMode::renderer() { return state_->renderer; }
+std::uint64_t WindowMode::frames() const { return state_->frames; }
+
+int runWindowMode(const Options& options, engine::Runtime& runtime, const std::filesystem::path& assets,
+                  std::ostream& out, std::ostream& err, FrameStep step) {
+  WindowMode mode(options, runtime, assets, std::move(step));
+  if (!mode.open(err)) return 1;
+  while (mode.frame()) {
+  }
+  return mode.finish(out, err);
 }
 
 }  // namespace app
