@@ -7,6 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -58,6 +59,9 @@ constexpr float kBehindSlack = 0.3f;
 constexpr float kClearance = 0.75f;
 // Frames between two scans of the scene for the objects on the track.
 constexpr std::uint64_t kScanEvery = 15;
+// The track builder hands over to the HUD on its first frame; a level still
+// not set up this long after its scene opened will never be.
+constexpr double kSetUpWait = 10.0;
 
 bool shown(const engine::Ref<SceneObject>& object) { return object && object->activeInHierarchy(); }
 
@@ -92,6 +96,12 @@ std::optional<int> multiplierShown(const engine::Ref<engine::Text>& label) {
   auto [ptr, ec] = std::from_chars(text.data(), end, m);
   if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
   return m;
+}
+
+std::string seconds(double s) {
+  std::ostringstream text;
+  text << s;
+  return text.str();
 }
 
 std::string storeKeyOfTotal() {
@@ -290,17 +300,20 @@ void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
 
   const bool playing = a.phase == Phase::Starting || a.phase == Phase::Riding;
   const double since = playing ? a.startTime : a.phaseSince;
-  if (time - since > settings_.levelSeconds) {
+  const bool neverSetUp = a.phase == Phase::Starting && ui && ui->setUpCount() == 0 &&
+                          time - a.startTime > std::min(kSetUpWait, settings_.levelSeconds);
+  if (neverSetUp || time - since > settings_.levelSeconds) {
     releaseFinger(input);
     const int level = ui ? ui->levelCount : 0;
     const std::string record = game::LevelGenerate::instante ? game::LevelGenerate::instante->recordPath : "";
     std::string what = "level " + std::to_string(level) + (record.empty() ? "" : " (" + record + ")");
-    if (playing) {
-      giveUp(what + " neither completed nor failed within " + std::to_string(settings_.levelSeconds) +
-             " s of game time");
+    if (neverSetUp) {
+      giveUp(what + " neither completed nor failed: it was never set up (the log says why)");
+    } else if (playing) {
+      giveUp(what + " neither completed nor failed within " + seconds(settings_.levelSeconds) + " s of game time");
     } else {
       giveUp(what + ": no control led on from the " + (a.phase == Phase::Complete ? "level-complete" : "level-failed") +
-             " panel within " + std::to_string(settings_.levelSeconds) + " s of game time");
+             " panel within " + seconds(settings_.levelSeconds) + " s of game time");
     }
   }
 }

@@ -101,8 +101,13 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
   }
 
   std::ostream& banner = options.dumpScene ? err : out;
-  banner << "skater: scene \"" << scene << "\", " << options.frames << " frames of " << options.dt << " s, seed "
-         << options.seed << "\n"
+  banner << "skater: scene \"" << scene << "\", ";
+  if (options.autoplay) {
+    banner << "autoplay, frames of ";
+  } else {
+    banner << options.frames << " frames of ";
+  }
+  banner << options.dt << " s, seed " << options.seed << "\n"
          << "skater: progress in " << storeFile.string() << "\n"
          << "skater: assets from " << assets.string() << "\n"
          << std::flush;

@@ -195,6 +195,29 @@ TEST_F(AutoplayTest, LevelThatNeverEndsIsGivenUp) {
   EXPECT_TRUE(bot->reports().empty());
 }
 
+TEST(AutoplayNoRecord, LevelThatCannotBeBuiltIsGivenUpSoon) {
+  engine::debug::setEcho(false);
+  const fs::path dir = fs::temp_directory_path() / "skater-autoplay-test-no-record";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "assets");
+  {
+    engine::Runtime runtime;
+    app::provideServices(runtime, dir, dir / "assets");
+    runtime.registerScene("School", game::buildSchool);
+    ASSERT_TRUE(runtime.loadScene("School"));
+    auto bot = app::Autoplay::attach(runtime, app::AutoplaySettings{});
+    int frames = 0;
+    for (; !bot->finished() && frames < 2000; ++frames) runtime.frame(kDt);
+    bot->detach();
+    EXPECT_LT(frames, 1000);
+    EXPECT_NE(bot->failure().find("level 1 (NewLevels/Level 1) neither completed nor failed: it was never set up"),
+              std::string::npos)
+        << bot->failure();
+  }
+  engine::debug::setEcho(true);
+  fs::remove_all(dir);
+}
+
 TEST(AutoplayReport, LineHasTheKeysInOrder) {
   app::LevelReport r;
   r.level = 2;
