@@ -177,6 +177,10 @@ bool WindowMode::open(std::ostream& err) {
   settings.pace = !s.screenshot;
   settings.pauseWhenInactive = !s.screenshot;
   settings.targetFrameRate = s.runtime.targetFrameRate();
+#ifdef __EMSCRIPTEN__
+  // The page's animation callback paces the frames; waiting would block it.
+  settings.pace = false;
+#endif
   if (!s.window.open(settings)) {
     const char* driver = SDL_GetCurrentVideoDriver();
     err << "skater: cannot open the game window with an OpenGL ES 3.0 context (video driver "
