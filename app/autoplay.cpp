@@ -281,10 +281,10 @@ void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
       engine::Button* control =
           chest ? controlUnder(ui->ChestSelectPanel, "ChestPanelNext")
                 : (shown(ui->NextLevelButton) ? ui->NextLevelButton->getComponent<engine::Button>() : nullptr);
+      // After the last level its next control still runs, which stores the
+      // level count and keys as a player's run would.
       const bool last = static_cast<int>(reports_.size()) >= settings_.levels;
-      if (pressWhenDue(input, control, time, kReaction) && last && !chest) finished_ = true;
-      // The chest panel is the last level's end when it is the last level.
-      if (last && chest) finished_ = true;
+      if (pressWhenDue(input, control, time, kReaction) && last) finished_ = true;
       break;
     }
     case Phase::Failed: {
