@@ -123,8 +123,8 @@ class Autoplay : public engine::InputSource {
   void scanTrack(std::uint64_t frame);
   TrackView look() const;
   void releaseFinger(engine::Input& input);
-  // Taps the control once `delay` has passed since the phase began, and
-  // again every second while it stays; true when it tapped.
+  // Taps the control once it has been shown for `delay`, and again every
+  // second while it stays; true when it tapped.
   bool pressWhenDue(engine::Input& input, engine::Button* control, double time, double delay);
   void tap(engine::Input& input, engine::Button& control);
   void giveUp(std::string why);
