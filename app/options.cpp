@@ -161,8 +161,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
   }
   if (!autoplayOnly.empty() && !o.autoplay) {
     result.error = autoplayOnly + " applies to the autoplay only; add --autoplay";
-  } else if (o.autoplay && o.screenshot) {
-    result.error = "--autoplay plays until its levels end, --screenshot for a number of frames: choose one";
   } else if (o.headless && (o.screenshot || o.stats)) {
     result.error = std::string(o.screenshot ? "--screenshot" : "--stats") + " draws frames, which --headless does not";
   } else if (o.screenshot && o.frames == 0) {

@@ -93,7 +93,6 @@ TEST(Options, BadCommandLinesNameTheProblem) {
       {{"--autoplay", "--report"}, "--report needs a value"},
       {{"--levels", "2"}, "--levels applies to the autoplay only"},
       {{"--bot", "letters", "--headless"}, "--bot applies to the autoplay only"},
-      {{"--autoplay", "--screenshot", "a.png"}, "choose one"},
       {{"--screenshot"}, "--screenshot needs a value"},
       {{"--stats=1"}, "--stats takes no value"},
       {{"--screenshot", "a.png", "--headless"}, "--screenshot draws frames, which --headless does not"},
@@ -108,6 +107,10 @@ TEST(Options, BadCommandLinesNameTheProblem) {
 }
 
 TEST(Options, WindowRunLine) {
+  // The bot may play the frames of a screenshot.
+  auto played = parseOptions({"--autoplay", "--screenshot", "/tmp/s.png", "--frames", "300"});
+  EXPECT_TRUE(played.ok()) << played.error;
+  EXPECT_TRUE(played.options.autoplay);
   auto p = parseOptions({"--screenshot", "/tmp/s.png", "--stats"});
   ASSERT_TRUE(p.ok()) << p.error;
   EXPECT_EQ(p.options.screenshot, std::filesystem::path("/tmp/s.png"));
