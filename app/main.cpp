@@ -6,6 +6,9 @@
 
 #include "app/options.h"
 #include "app/run.h"
+#ifdef __EMSCRIPTEN__
+#include "app/browser.h"
+#endif
 
 namespace {
 
@@ -36,6 +39,11 @@ int main(int argc, char** argv) {
     std::cout << program << " " << SKATER_VERSION << "\n";
     return 0;
   }
+#ifdef __EMSCRIPTEN__
+  // Outside the try: handing the frames to the browser leaves main() by a
+  // JavaScript exception that must reach the browser.
+  if (!parsed.options.headless) return app::runInBrowser(parsed.options, "/skater", std::cout, std::cerr);
+#endif
   try {
     return app::run(parsed.options, executablePath(argc > 0 ? argv[0] : nullptr), std::cout, std::cerr);
   } catch (const std::exception& e) {

@@ -289,3 +289,124 @@ test("the engine's window runs its frames in the page and follows each finger by
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+// The game's status after its latest frame (window.skaterPage.game).
+const gameStatus = (page) => page.evaluate(() => window.skaterPage.game);
+
+// Waits, frame by frame, until `condition` (an expression over the status
+// `g`) holds, for at most `frames` frames of the game; fails saying what was
+// awaited and what the status was when the game stops or the frames run out.
+async function until(page, condition, frames, what) {
+  const start = (await gameStatus(page))?.frames ?? 0;
+  const handle = await page.waitForFunction(({condition, limit}) => {
+    const p = window.skaterPage;
+    const g = p.game;
+    const holds = g && new Function("g", `return (${condition});`)(g);
+    if (holds) return {ok: true, g};
+    if (p.state === "failed" || p.state === "exited") return {ok: false, g, why: `the page ${p.state}`};
+    if (g && g.frames > limit) return {ok: false, g, why: `not within ${limit} frames`};
+    return false;
+  }, {condition, limit: start + frames}, {timeout: 0, polling: "raf"});
+  const result = await handle.jsonValue();
+  if (!result.ok) {
+    const output = (await page.evaluate(() => window.skaterPage.output)).slice(-15).join("\n");
+    assert.fail(`${what}: ${result.why}; status ${JSON.stringify(result.g)}\n${output}`);
+  }
+  return result.g;
+}
+
+// A finger put down at `from` as CDP touches and moved through `path`; it
+// stays down to be moved on or lifted.
+async function drag(cdp, id, from, path) {
+  const send = (type, points) => cdp.send("Input.dispatchTouchEvent", {type, touchPoints: points});
+  await send("touchStart", [{x: from[0], y: from[1], id}]);
+  const move = async (points) => {
+    for (const [x, y] of points) await send("touchMove", [{x, y, id}]);
+  };
+  await move(path);
+  return {move, lift: () => send("touchEnd", [])};
+}
+
+test("the game runs in its window: a tap starts the level, a finger steers, the round ends and its diamonds " +
+     "survive a reload", async () => {
+  const {context, page, errors} = await phonePage();
+  // A fresh context: nothing stored yet.
+  await page.goto(`${origin}/`);
+  const ready = await until(page, "g.result === 'ready'", 600, "the level is set up for a tap");
+  assert.equal(ready.level, 1);
+  assert.ok(ready.lettersTotal > 0, JSON.stringify(ready));
+  assert.equal(ready.storedDiamonds, 0);
+
+  await page.touchscreen.tap(195, 422);
+  await until(page, "g.result === 'playing'", 120, "a tap on the start panel starts the ride");
+  assert.equal(await page.evaluate(() => window.skaterPage.audioStarted), true);
+
+  // A finger in the lower part of the screen holds the joystick: moved
+  // sideways it pulls the rider off his lane, moved back it returns him.
+  const cdp = await context.newCDPSession(page);
+  const x0 = (await gameStatus(page)).riderX;
+  const finger = await drag(cdp, 3, [195, 700], [[180, 700], [160, 700], [140, 700]]);
+  const off = await until(page, `Math.abs(g.riderX - ${x0}) > 0.5`, 240, "the rider follows the finger sideways");
+  await finger.move([[170, 700], [195, 700]]);
+  await until(page, `Math.abs(g.riderX - ${x0}) < ${Math.abs(off.riderX - x0) - 0.3}`, 240,
+              "the rider follows the finger back");
+  await finger.lift();
+  const rode = await gameStatus(page);
+  assert.equal(rode.result, "playing", JSON.stringify(rode));
+
+  const end = await until(page, "g.result === 'complete' || g.result === 'failed'", 60 * 120, "the round ends");
+  await page.screenshot({path: path.join(shots, "round-end.png")});
+  assert.ok(end.lettersMatched <= end.lettersTotal, JSON.stringify(end));
+  if (end.result === "complete") {
+    assert.ok(end.storedDiamonds > 0, JSON.stringify(end));
+  }
+  await page.reload();
+  const again = await until(page, "g.result === 'ready'", 600, "the reloaded page sets the level up");
+  assert.equal(again.storedDiamonds, end.storedDiamonds, "the stored diamonds after the reload");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the autoplay from the query plays a level in the window to its end, and the level reached survives a reload",
+     async () => {
+  const {context, page, errors} = await phonePage();
+  // Every distinct number of matched letters, as the frames show them.
+  await page.addInitScript(() => {
+    window.lettersSeen = [];
+    const sample = () => {
+      const g = window.skaterPage?.game;
+      if (g && g.result === "playing" && g.lettersMatched !== window.lettersSeen.at(-1)) {
+        window.lettersSeen.push(g.lettersMatched);
+      }
+      requestAnimationFrame(sample);
+    };
+    requestAnimationFrame(sample);
+  });
+  await page.goto(`${origin}/?--autoplay&--levels=1&--seed=3`);
+  const first = await until(page, "g.result === 'ready'", 600, "the level is set up");
+  assert.equal(first.storedLevels, 0);
+  const end = await until(page, "g.result === 'complete' || g.result === 'failed'", 60 * 120, "the round ends");
+  await page.screenshot({path: path.join(shots, "autoplay-end.png")});
+  assert.equal(end.result, "complete", JSON.stringify(end));
+  const seen = await page.evaluate(() => window.lettersSeen);
+  assert.ok(seen.length >= 3 && seen.every((n, i) => i === 0 || n > seen[i - 1]), `letters matched went ${seen}`);
+  assert.equal(end.lettersMatched, end.lettersTotal, JSON.stringify(end));
+
+  // The bot presses next; the program then ends with the level's report.
+  const status = await finished(page, 120000);
+  assert.equal(status.exitCode, 0, status.output.join("\n"));
+  const report = status.output.find((l) => l.startsWith("{"));
+  assert.ok(report, status.output.join("\n"));
+  assert.equal(JSON.parse(report).letters_matched, end.lettersTotal, report);
+  assert.ok(status.output.some((l) => l.includes("autoplay played 1 of 1 levels: 1 complete")),
+            status.output.join("\n"));
+
+  // Without a query the reloaded page opens the next level.
+  await page.goto(`${origin}/`);
+  const again = await until(page, "g.result === 'ready'", 600, "the reloaded page sets the level up");
+  assert.equal(again.storedLevels, 2, JSON.stringify(again));
+  assert.equal(again.level, 2, JSON.stringify(again));
+  assert.equal(again.storedDiamonds, JSON.parse(report).total_diamonds, JSON.stringify(again));
+  assert.deepEqual(errors, []);
+  await context.close();
+});

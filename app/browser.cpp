@@ -1,0 +1,139 @@
+#include "app/browser.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "app/autoplay.h"
+#include "app/game_status.h"
+#include "app/run.h"
+#include "app/window_mode.h"
+#include "engine/core/runtime.h"
+#include "game/scenes/scenes.h"
+
+namespace app {
+
+namespace {
+
+// A frozen copy: nothing the page does with it reaches the game.
+EM_JS(void, skater_publish_status, (const char* json),
+      { Module["gameStatus"] = Object.freeze(JSON.parse(UTF8ToString(json))); });
+
+struct Browser {
+  Options options;
+  std::unique_ptr<engine::Runtime> runtime;
+  std::unique_ptr<WindowMode> mode;
+  std::shared_ptr<Autoplay> bot;
+  StatusWatch watch;
+};
+
+// Lives on the heap until the page goes away: main() is left for good
+// when the browser takes over the frames, and leaving it unwinds its stack.
+Browser* browser = nullptr;
+
+void publish(Browser& b) { skater_publish_status(statusJson(b.watch.read(*b.runtime)).c_str()); }
+
+// The autoplay's closing line, and its exit code.
+int endAutoplay(Browser& b) {
+  Autoplay& bot = *b.bot;
+  bot.detach();
+  if (!bot.failure().empty()) {
+    std::cerr << "skater: " << bot.failure() << std::endl;
+    return 1;
+  }
+  int complete = 0;
+  for (const LevelReport& r : bot.reports()) complete += r.complete ? 1 : 0;
+  std::cout << "skater: autoplay played " << bot.reports().size() << " of " << b.options.levels
+            << " levels: " << complete << " complete, " << bot.reports().size() - static_cast<std::size_t>(complete)
+            << " failed, in " << b.runtime->time() << " s of game time and " << b.runtime->frameCount() << " frames"
+            << std::endl;
+  return 0;
+}
+
+void frame() {
+  Browser& b = *browser;
+  const bool more = b.mode->frame();
+  publish(b);
+  if (more) return;
+  int code = b.mode->finish(std::cout, std::cerr);
+  if (code == 0 && b.bot) code = endAutoplay(b);
+  std::cout << std::flush;
+  std::cerr << std::flush;
+  emscripten_force_exit(code);
+}
+
+}  // namespace
+
+int runInBrowser(const Options& options, const std::filesystem::path& executable, std::ostream& out,
+                 std::ostream& err) {
+  if (browser) {
+    err << "skater: the game is already running in this page\n";
+    return 1;
+  }
+  auto b = std::make_unique<Browser>();
+  b->options = options;
+  const Options& o = b->options;
+  std::error_code ec;
+  const std::filesystem::path assets = assetsDir(o, executable);
+  if (!std::filesystem::is_directory(assets, ec)) {
+    err << "skater: the assets folder " << assets << " is not in the page's data\n";
+    return 1;
+  }
+
+  engine::RuntimeSettings settings;
+  settings.seed = o.seed;
+  b->runtime = std::make_unique<engine::Runtime>(settings);
+  engine::Runtime& runtime = *b->runtime;
+  // The store is the page's localStorage, whatever the data folder.
+  provideServices(runtime, {}, assets, true);
+  game::registerScenes(runtime);
+  const std::string scene = o.scene.empty() ? std::string(game::kFirstScene) : o.scene;
+  if (!runtime.hasScene(scene)) {
+    err << "skater: there is no scene named \"" << scene << "\"\n";
+    return 1;
+  }
+  out << "skater: scene \"" << scene << "\" in the page's window, seed " << o.seed << "\n"
+      << "skater: progress in the page's localStorage\n"
+      << "skater: assets from " << assets.string() << "\n"
+      << std::flush;
+  if (!runtime.loadScene(scene)) {
+    err << "skater: scene \"" << scene << "\" could not be opened\n";
+    return 1;
+  }
+
+  FrameStep step;
+  if (o.autoplay) {
+    AutoplaySettings play;
+    play.bot = o.bot;
+    play.levels = static_cast<int>(std::min<std::uint32_t>(o.levels, std::numeric_limits<int>::max()));
+    play.levelSeconds = o.levelSeconds;
+    b->bot = Autoplay::attach(runtime, play, [](const LevelReport& r) { std::cout << reportLine(r) << std::endl; });
+    if (!b->bot) {
+      err << "skater: the autoplay needs the engine's input service\n";
+      return 1;
+    }
+    b->options.framesGiven = false;  // the levels decide when the run ends
+    out << "skater: autoplay of " << play.levels << " level" << (play.levels == 1 ? "" : "s") << " with the "
+        << (play.bot == BotKind::Letters ? "letters" : "straight") << " bot\n"
+        << std::flush;
+    step = [bot = b->bot.get()](engine::Runtime& r, float dt) {
+      r.frame(dt);
+      return !bot->finished();
+    };
+  }
+  b->mode = std::make_unique<WindowMode>(b->options, runtime, assets, std::move(step));
+  if (!b->mode->open(err)) return 1;
+
+  browser = b.release();
+  publish(*browser);
+  // No frame rate of our own: the browser's animation frames pace the game.
+  emscripten_set_main_loop(frame, 0, 1);
+  return 0;
+}
+
+}  // namespace app
