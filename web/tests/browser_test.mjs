@@ -327,19 +327,39 @@ async function drag(cdp, id, from, path) {
   return {move, lift: () => send("touchEnd", [])};
 }
 
-test("the game runs in its window: a tap starts the level, a finger steers, the round ends and its diamonds " +
-     "survive a reload", async () => {
+test("the game runs in its window: a tap starts the level, a finger steers, the round ends, a tap leads on " +
+     "and the progress survives a reload", async () => {
   const {context, page, errors} = await phonePage();
+  // Playwright's evaluate counts as a user gesture, which would let audio
+  // start before any touch: until the tap, the page says when the level is
+  // ready on its console instead.
+  await page.addInitScript(() => {
+    const watch = () => {
+      if (window.skaterPage?.game?.result === "ready") {
+        console.log("test: ready");
+      } else {
+        requestAnimationFrame(watch);
+      }
+    };
+    requestAnimationFrame(watch);
+  });
+  const readyLine = page.waitForEvent("console", {predicate: (m) => m.text() === "test: ready", timeout: 60000});
   // A fresh context: nothing stored yet.
   await page.goto(`${origin}/`);
-  const ready = await until(page, "g.result === 'ready'", 600, "the level is set up for a tap");
+  await readyLine;
+  const audioBeforeTap = await page.evaluate(() => window.skaterPage.audio);
+  const ready = await gameStatus(page);
   assert.equal(ready.level, 1);
   assert.ok(ready.lettersTotal > 0, JSON.stringify(ready));
   assert.equal(ready.storedDiamonds, 0);
 
+  // The game's sound waits for the player's first touch.
+  assert.ok(audioBeforeTap.length > 0, "the game made no audio context");
+  assert.ok(audioBeforeTap.every((state) => state === "suspended"), `audio before the tap: ${audioBeforeTap}`);
   await page.touchscreen.tap(195, 422);
   await until(page, "g.result === 'playing'", 120, "a tap on the start panel starts the ride");
-  assert.equal(await page.evaluate(() => window.skaterPage.audioStarted), true);
+  await page.waitForFunction(() => window.skaterPage.audio.every((state) => state === "running"), null,
+                             {timeout: 10000});
 
   // A finger in the lower part of the screen holds the joystick: moved
   // sideways it pulls the rider off his lane, moved back it returns him.
@@ -357,11 +377,27 @@ test("the game runs in its window: a tap starts the level, a finger steers, the 
   const end = await until(page, "g.result === 'complete' || g.result === 'failed'", 60 * 120, "the round ends");
   await page.screenshot({path: path.join(shots, "round-end.png")});
   assert.ok(end.lettersMatched <= end.lettersTotal, JSON.stringify(end));
-  if (end.result === "complete") {
-    assert.ok(end.storedDiamonds > 0, JSON.stringify(end));
+  const complete = end.result === "complete";
+  if (complete) assert.ok(end.storedDiamonds > 0, JSON.stringify(end));
+
+  // The panel's control (NEXT, or RESTART after a crash) shows up a moment
+  // later below the panel's middle; a finger taps it until a level is set up
+  // in the freshly loaded scene.
+  for (let tries = 0; ; ++tries) {
+    await page.touchscreen.tap(195, 541);
+    const g = await gameStatus(page);
+    if (g.result === "ready" || g.result === "loading") break;
+    assert.ok(tries < 40, `the outcome's control did not lead on: ${JSON.stringify(g)}`);
+    await until(page, `g.frames >= ${g.frames + 15} || g.result === 'ready'`, 600, "frames after a tap");
   }
+  const next = await until(page, "g.result === 'ready'", 600, "the next try is set up");
+  assert.equal(next.level, complete ? 2 : 1, JSON.stringify(next));
+  assert.equal(next.storedLevels, complete ? 2 : 0, JSON.stringify(next));
+
   await page.reload();
   const again = await until(page, "g.result === 'ready'", 600, "the reloaded page sets the level up");
+  assert.equal(again.level, next.level, "the level after the reload");
+  assert.equal(again.storedLevels, next.storedLevels, "the stored level count after the reload");
   assert.equal(again.storedDiamonds, end.storedDiamonds, "the stored diamonds after the reload");
   assert.deepEqual(errors, []);
   await context.close();
