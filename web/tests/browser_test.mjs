@@ -315,16 +315,28 @@ async function until(page, condition, frames, what) {
   return result.g;
 }
 
-// A finger put down at `from` as CDP touches and moved through `path`; it
-// stays down to be moved on or lifted.
-async function drag(cdp, id, from, path) {
-  const send = (type, points) => cdp.send("Input.dispatchTouchEvent", {type, touchPoints: points});
-  await send("touchStart", [{x: from[0], y: from[1], id}]);
-  const move = async (points) => {
-    for (const [x, y] of points) await send("touchMove", [{x, y, id}]);
+// Fingers on the screen as CDP touch events. A press or a move lists every
+// finger down; a release lists the fingers that lift.
+function touchScreen(cdp) {
+  const down = new Map();
+  const points = (ids) => ids.map((id) => ({id, x: down.get(id)[0], y: down.get(id)[1]}));
+  const send = (type, ids) => cdp.send("Input.dispatchTouchEvent", {type, touchPoints: points(ids)});
+  return {
+    put: (id, x, y) => {
+      down.set(id, [x, y]);
+      return send("touchStart", [...down.keys()]);
+    },
+    move: async (id, path) => {
+      for (const p of path) {
+        down.set(id, p);
+        await send("touchMove", [...down.keys()]);
+      }
+    },
+    lift: async (id) => {
+      await send("touchEnd", [id]);
+      down.delete(id);
+    },
   };
-  await move(path);
-  return {move, lift: () => send("touchEnd", [])};
 }
 
 test("the game runs in its window: a tap starts the level, a finger steers, the round ends, a tap leads on " +
@@ -362,15 +374,23 @@ test("the game runs in its window: a tap starts the level, a finger steers, the 
                              {timeout: 10000});
 
   // A finger in the lower part of the screen holds the joystick: moved
-  // sideways it pulls the rider off his lane, moved back it returns him.
-  const cdp = await context.newCDPSession(page);
+  // sideways it pulls the rider off his lane, moved back it returns him. A
+  // second finger that comes and goes meanwhile changes nothing.
+  const screen = touchScreen(await context.newCDPSession(page));
   const x0 = (await gameStatus(page)).riderX;
-  const finger = await drag(cdp, 3, [195, 700], [[180, 700], [160, 700], [140, 700]]);
+  await screen.put(3, 195, 700);
+  await screen.move(3, [[180, 700], [160, 700], [140, 700]]);
   const off = await until(page, `Math.abs(g.riderX - ${x0}) > 0.5`, 240, "the rider follows the finger sideways");
-  await finger.move([[170, 700], [195, 700]]);
-  await until(page, `Math.abs(g.riderX - ${x0}) < ${Math.abs(off.riderX - x0) - 0.3}`, 240,
-              "the rider follows the finger back");
-  await finger.lift();
+  await screen.put(4, 300, 760);
+  await screen.move(4, [[330, 760], [360, 760]]);
+  await screen.lift(4);
+  await until(page, `g.frames > ${off.frames + 10}`, 120, "frames after the second finger");
+  const held = await gameStatus(page);
+  assert.ok(Math.abs(held.riderX - x0) > 0.5, `the second finger moved the rider: ${JSON.stringify(held)}`);
+  await screen.move(3, [[170, 700], [195, 700]]);
+  await until(page, `Math.abs(g.riderX - ${x0}) < ${Math.abs(held.riderX - x0) - 0.3}`, 240,
+              "the rider follows the first finger back");
+  await screen.lift(3);
   const rode = await gameStatus(page);
   assert.equal(rode.result, "playing", JSON.stringify(rode));
 
