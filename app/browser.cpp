@@ -55,16 +55,26 @@ int endAutoplay(Browser& b) {
   return 0;
 }
 
-void frame() {
-  Browser& b = *browser;
-  const bool more = b.mode->frame();
-  publish(b);
-  if (more) return;
-  int code = b.mode->finish(std::cout, std::cerr);
-  if (code == 0 && b.bot) code = endAutoplay(b);
+void stop(int code) {
   std::cout << std::flush;
   std::cerr << std::flush;
   emscripten_force_exit(code);
+}
+
+void frame() {
+  Browser& b = *browser;
+  try {
+    const bool more = b.mode->frame();
+    publish(b);
+    if (more) return;
+    int code = b.mode->finish(std::cout, std::cerr);
+    if (code == 0 && b.bot) code = endAutoplay(b);
+    stop(code);
+  } catch (const std::exception& e) {
+    // As main() does for the other runs: said, and the page told it stopped.
+    std::cerr << "skater: stopped by an unexpected error: " << e.what() << std::endl;
+    stop(1);
+  }
 }
 
 }  // namespace
