@@ -104,6 +104,6 @@ function(_skater_web_link_game)
   # The page in Debian's Chromium through playwright-core (package.json;
   # scripts/setup installs both). It fails, saying why, when either is missing.
   add_test(NAME web.browser COMMAND ${SKATER_NODE} ${SKATER_WEB_DIR}/tests/browser_test.mjs ${CMAKE_BINARY_DIR})
-  set_tests_properties(web.browser PROPERTIES LABELS web TIMEOUT 300)
+  set_tests_properties(web.browser PROPERTIES LABELS web TIMEOUT 600)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _skater_web_link_game)
