@@ -492,6 +492,36 @@ void Autoplay::tap(engine::Input& input, engine::Button& control) {
   input.pointerUp(kTapFinger, point);
 }
 
+AutoplaySettings autoplaySettings(const Options& options) {
+  AutoplaySettings settings;
+  settings.bot = options.bot;
+  settings.levels = static_cast<int>(std::min<std::uint32_t>(options.levels, std::numeric_limits<int>::max()));
+  settings.levelSeconds = options.levelSeconds;
+  return settings;
+}
+
+void announceAutoplay(const AutoplaySettings& settings, std::ostream& out) {
+  out << "skater: autoplay of " << settings.levels << " level" << (settings.levels == 1 ? "" : "s") << " with the "
+      << (settings.bot == BotKind::Letters ? "letters" : "straight") << " bot\n"
+      << std::flush;
+}
+
+int closeAutoplay(Autoplay& bot, const AutoplaySettings& settings, const engine::Runtime& runtime, std::ostream& out,
+                  std::ostream& err) {
+  bot.detach();
+  if (!bot.failure().empty()) {
+    err << "skater: " << bot.failure() << "\n" << std::flush;
+    return 1;
+  }
+  int complete = 0;
+  for (const LevelReport& r : bot.reports()) complete += r.complete ? 1 : 0;
+  out << "skater: autoplay played " << bot.reports().size() << " of " << settings.levels << " levels: " << complete
+      << " complete, " << bot.reports().size() - static_cast<std::size_t>(complete) << " failed, in " << runtime.time()
+      << " s of game time and " << runtime.frameCount() << " frames\n"
+      << std::flush;
+  return 0;
+}
+
 int runAutoplay(const Options& options, engine::Runtime& runtime, const std::filesystem::path& assets,
                 std::ostream& out, std::ostream& err) {
   std::ofstream report;
@@ -502,10 +532,7 @@ int runAutoplay(const Options& options, engine::Runtime& runtime, const std::fil
       return 1;
     }
   }
-  AutoplaySettings settings;
-  settings.bot = options.bot;
-  settings.levels = static_cast<int>(std::min<std::uint32_t>(options.levels, std::numeric_limits<int>::max()));
-  settings.levelSeconds = options.levelSeconds;
+  const AutoplaySettings settings = autoplaySettings(options);
   bool reportFailed = false;
   auto bot = Autoplay::attach(runtime, settings, [&](const LevelReport& r) {
     const std::string line = reportLine(r);
@@ -516,9 +543,7 @@ int runAutoplay(const Options& options, engine::Runtime& runtime, const std::fil
     err << "skater: the autoplay needs the engine's input service\n";
     return 1;
   }
-  out << "skater: autoplay of " << settings.levels << " level" << (settings.levels == 1 ? "" : "s") << " with the "
-      << (settings.bot == BotKind::Letters ? "letters" : "straight") << " bot\n"
-      << std::flush;
+  announceAutoplay(settings, out);
 
   if (options.headless) {
     // Each level ends or is given up within its time limit; this bound only
@@ -546,22 +571,12 @@ int runAutoplay(const Options& options, engine::Runtime& runtime, const std::fil
       return code;
     }
   }
-  bot->detach();
-
   if (reportFailed) {
+    bot->detach();
     err << "skater: the report file " << options.report->string() << " could not be written\n";
     return 1;
   }
-  if (!bot->failure().empty()) {
-    err << "skater: " << bot->failure() << "\n";
-    return 1;
-  }
-  int complete = 0;
-  for (const LevelReport& r : bot->reports()) complete += r.complete ? 1 : 0;
-  out << "skater: autoplay played " << bot->reports().size() << " of " << settings.levels << " levels: " << complete
-      << " complete, " << bot->reports().size() - static_cast<std::size_t>(complete) << " failed, in " << runtime.time()
-      << " s of game time and " << runtime.frameCount() << " frames\n";
-  return 0;
+  return closeAutoplay(*bot, settings, runtime, out, err);
 }
 
 }  // namespace app

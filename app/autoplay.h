@@ -143,6 +143,15 @@ class Autoplay : public engine::InputSource {
   std::vector<LevelReport> reports_;
 };
 
+// The bot's settings as the command line gives them.
+AutoplaySettings autoplaySettings(const Options& options);
+// The line that says what the bot is about to play.
+void announceAutoplay(const AutoplaySettings& settings, std::ostream& out);
+// Ends a run: detaches the bot, says why it gave up (non-zero) or how the
+// levels went (0).
+int closeAutoplay(Autoplay& bot, const AutoplaySettings& settings, const engine::Runtime& runtime, std::ostream& out,
+                  std::ostream& err);
+
 // Plays the levels of `options` in the open scene of `runtime`: headless at
 // the fixed frame time, or in the window. Each level's report line goes to
 // `out` and is appended to --report. Non-zero when the report file cannot be

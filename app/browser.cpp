@@ -2,9 +2,7 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -38,23 +36,6 @@ Browser* browser = nullptr;
 
 void publish(Browser& b) { skater_publish_status(statusJson(b.watch.read(*b.runtime)).c_str()); }
 
-// The autoplay's closing line, and its exit code.
-int endAutoplay(Browser& b) {
-  Autoplay& bot = *b.bot;
-  bot.detach();
-  if (!bot.failure().empty()) {
-    std::cerr << "skater: " << bot.failure() << std::endl;
-    return 1;
-  }
-  int complete = 0;
-  for (const LevelReport& r : bot.reports()) complete += r.complete ? 1 : 0;
-  std::cout << "skater: autoplay played " << bot.reports().size() << " of " << b.options.levels
-            << " levels: " << complete << " complete, " << bot.reports().size() - static_cast<std::size_t>(complete)
-            << " failed, in " << b.runtime->time() << " s of game time and " << b.runtime->frameCount() << " frames"
-            << std::endl;
-  return 0;
-}
-
 void stop(int code) {
   std::cout << std::flush;
   std::cerr << std::flush;
@@ -68,7 +49,7 @@ void frame() {
     publish(b);
     if (more) return;
     int code = b.mode->finish(std::cout, std::cerr);
-    if (code == 0 && b.bot) code = endAutoplay(b);
+    if (code == 0 && b.bot) code = closeAutoplay(*b.bot, autoplaySettings(b.options), *b.runtime, std::cout, std::cerr);
     stop(code);
   } catch (const std::exception& e) {
     // As main() does for the other runs: said, and the page told it stopped.
@@ -118,19 +99,14 @@ int runInBrowser(const Options& options, const std::filesystem::path& executable
 
   FrameStep step;
   if (o.autoplay) {
-    AutoplaySettings play;
-    play.bot = o.bot;
-    play.levels = static_cast<int>(std::min<std::uint32_t>(o.levels, std::numeric_limits<int>::max()));
-    play.levelSeconds = o.levelSeconds;
+    const AutoplaySettings play = autoplaySettings(o);
     b->bot = Autoplay::attach(runtime, play, [](const LevelReport& r) { std::cout << reportLine(r) << std::endl; });
     if (!b->bot) {
       err << "skater: the autoplay needs the engine's input service\n";
       return 1;
     }
     b->options.framesGiven = false;  // the levels decide when the run ends
-    out << "skater: autoplay of " << play.levels << " level" << (play.levels == 1 ? "" : "s") << " with the "
-        << (play.bot == BotKind::Letters ? "letters" : "straight") << " bot\n"
-        << std::flush;
+    announceAutoplay(play, out);
     step = [bot = b->bot.get()](engine::Runtime& r, float dt) {
       r.frame(dt);
       return !bot->finished();
