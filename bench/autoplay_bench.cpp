@@ -3,15 +3,8 @@
 // per wall second on one core.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "app/autoplay.h"
-#include "app/run.h"
-#include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "engine/store/store.h"
-#include "game/progress/player_prefs_data.h"
-#include "game/scenes/scenes.h"
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -19,19 +12,15 @@ constexpr float kDt = 1.0f / 60.0f;
 
 void BM_AutoplayWholeLevel(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  engine::debug::setEcho(false);
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "skater-bench-autoplay";
+  const bench::QuietProgressFolder data("autoplay");
   double gameSeconds = 0.0;
   bool complete = true;
   for (auto _ : state) {
     state.PauseTiming();
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
+    data.reset();
     {
       engine::Runtime runtime;
-      app::provideServices(runtime, data, SKATER_ASSETS_DIR);
-      runtime.get<engine::store::KeyValueStore>().setInt(game::PlayerPrefsData()._LevelCount, level);
-      game::registerScenes(runtime);
+      bench::prepareGame(runtime, data.path(), level);
       auto bot = app::Autoplay::attach(runtime, app::AutoplaySettings{});
       state.ResumeTiming();
 
@@ -47,8 +36,6 @@ void BM_AutoplayWholeLevel(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  std::filesystem::remove_all(data);
-  engine::debug::setEcho(true);
   if (!complete) state.SkipWithError("the autoplay did not complete the level");
   state.counters["game_seconds_per_second"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
   state.counters["game_seconds"] = benchmark::Counter(gameSeconds, benchmark::Counter::kAvgIterations);

@@ -2,15 +2,9 @@
 // largest shipped record, and a frame of the scene while the rider rides.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
-#include "app/run.h"
-#include "engine/core/log.h"
-#include "engine/core/runtime.h"
-#include "engine/store/store.h"
+#include "bench/bench_support.h"
 #include "game/progress/level_generate.h"
 #include "game/rider/skate_board.h"
-#include "game/scenes/scenes.h"
 
 namespace {
 
@@ -19,23 +13,13 @@ constexpr int kLargestRecord = 3;
 // A runtime with the game's services, its progress in a fresh folder, on the
 // given level, with "School" open and past its first frame.
 struct School {
-  std::filesystem::path data;
+  bench::QuietProgressFolder data{"school"};
   engine::Runtime runtime;
 
   explicit School(int level) {
-    engine::debug::setEcho(false);
-    data = std::filesystem::temp_directory_path() / "skater-bench-school";
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    app::provideServices(runtime, data, SKATER_ASSETS_DIR);
-    runtime.get<engine::store::KeyValueStore>().setInt("LevelCount", level);
-    game::registerScenes(runtime);
+    bench::prepareGame(runtime, data.path(), level);
     runtime.loadScene("School");
     runtime.frame(1.0f / 60.0f);
-  }
-  ~School() {
-    engine::debug::setEcho(true);
-    std::filesystem::remove_all(data);
   }
 };
 

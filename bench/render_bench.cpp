@@ -6,16 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/run.h"
-#include "engine/core/log.h"
+#include "bench/bench_support.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/render/renderer.h"
-#include "engine/store/store.h"
 #include "engine/ui/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
@@ -46,11 +44,31 @@ Window* benchWindow() {
   return window;
 }
 
-// The repository's assets folder, found from this file's path.
-std::string assetDir() {
-  std::string here = __FILE__;
-  const std::size_t slash = here.rfind("/bench/");
-  return slash == std::string::npos ? std::string("assets") : here.substr(0, slash) + "/assets";
+// A renderer drawing into the benchmark window, or nullptr (the benchmark
+// skipped, saying why).
+std::unique_ptr<Renderer> benchRenderer(benchmark::State& state, Window*& window) {
+  window = benchWindow();
+  if (!window) {
+    state.SkipWithError("no GL ES 3 context");
+    return nullptr;
+  }
+  auto renderer = std::make_unique<Renderer>(SKATER_ASSETS_DIR);
+  if (!renderer->init()) {
+    state.SkipWithError("renderer init failed");
+    return nullptr;
+  }
+  renderer->resize(window->drawableWidth(), window->drawableHeight());
+  return renderer;
+}
+
+// One frame of the window, timed as the benchmark's iteration.
+double timedFrame(benchmark::State& state, Window& window) {
+  const Uint64 start = SDL_GetPerformanceCounter();
+  window.runFrame();
+  const double seconds =
+      static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
+  state.SetIterationTime(seconds);
+  return seconds;
 }
 
 void buildCorridor(Scene& scene, int count) {
@@ -111,17 +129,10 @@ void buildHud(Scene& scene) {
 }
 
 void BM_RenderCorridorFrame(benchmark::State& state) {
-  Window* window = benchWindow();
-  if (!window) {
-    state.SkipWithError("no GL ES 3 context");
-    return;
-  }
-  Renderer renderer(assetDir());
-  if (!renderer.init()) {
-    state.SkipWithError("renderer init failed");
-    return;
-  }
-  renderer.resize(window->drawableWidth(), window->drawableHeight());
+  Window* window = nullptr;
+  const auto drawing = benchRenderer(state, window);
+  if (!drawing) return;
+  Renderer& renderer = *drawing;
   Runtime runtime;
   const int count = static_cast<int>(state.range(0));
   UiSystem::install(runtime,
@@ -137,20 +148,9 @@ void BM_RenderCorridorFrame(benchmark::State& state) {
   runtime.loadScene("Corridor");
   window->setFrameFunction([&](float) { renderer.render(runtime); });
   std::vector<double> times;
-  for (auto _ : state) {
-    const Uint64 start = SDL_GetPerformanceCounter();
-    window->runFrame();
-    const double seconds =
-        static_cast<double>(SDL_GetPerformanceCounter() - start) / static_cast<double>(SDL_GetPerformanceFrequency());
-    state.SetIterationTime(seconds);
-    times.push_back(seconds);
-  }
+  for (auto _ : state) times.push_back(timedFrame(state, *window));
   window->setFrameFunction(nullptr);
-  std::sort(times.begin(), times.end());
-  if (!times.empty()) {
-    state.counters["median_ms"] = times[times.size() / 2] * 1000.0;
-    state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)] * 1000.0;
-  }
+  bench::frameTimeCounters(state, times);
   state.counters["draw_calls"] = renderer.stats().drawCalls;
   state.counters["triangles"] = static_cast<double>(renderer.stats().triangles);
   state.counters["culled"] = renderer.stats().culledInstances;
@@ -161,31 +161,19 @@ BENCHMARK(BM_RenderCorridorFrame)->Arg(1500)->UseManualTime()->Unit(benchmark::k
 // The game's own frame: logic, physics, the 3D pass and the HUD, on the
 // largest shipped record, from a tap on the start panel onward.
 void BM_RenderSchoolFrame(benchmark::State& state) {
-  Window* window = benchWindow();
-  if (!window) {
-    state.SkipWithError("no GL ES 3 context");
-    return;
-  }
-  Renderer renderer(assetDir());
-  if (!renderer.init()) {
-    state.SkipWithError("renderer init failed");
-    return;
-  }
-  renderer.resize(window->drawableWidth(), window->drawableHeight());
+  Window* window = nullptr;
+  const auto drawing = benchRenderer(state, window);
+  if (!drawing) return;
+  Renderer& renderer = *drawing;
   const Vec2 screen(static_cast<float>(window->drawableWidth()), static_cast<float>(window->drawableHeight()));
 
-  debug::setEcho(false);
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "skater-bench-render-school";
-  std::filesystem::remove_all(data);
-  std::filesystem::create_directories(data);
+  const bench::QuietProgressFolder data("render-school");
   {
     Runtime runtime;
-    app::provideServices(runtime, data, assetDir());
-    runtime.get<store::KeyValueStore>().setInt("LevelCount", 3);
+    bench::prepareGame(runtime, data.path(), 3);
     Input& input = runtime.get<Input>();
     input.setScreenSize(screen);
     runtime.get<UiSystem>().setScreenSize(screen);
-    game::registerScenes(runtime);
     runtime.addStage(Stage::Render, [&](float) { renderer.render(runtime); });
     runtime.loadScene("School");
     window->setFrameFunction([&](float) { runtime.frame(1.0f / 60.0f); });
@@ -201,28 +189,17 @@ void BM_RenderSchoolFrame(benchmark::State& state) {
       std::vector<double> times;
       double drawCalls = 0.0, triangles = 0.0;
       for (auto _ : state) {
-        const Uint64 start = SDL_GetPerformanceCounter();
-        window->runFrame();
-        const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
-                               static_cast<double>(SDL_GetPerformanceFrequency());
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
+        times.push_back(timedFrame(state, *window));
         drawCalls = std::max(drawCalls, static_cast<double>(renderer.stats().drawCalls));
         triangles = std::max(triangles, static_cast<double>(renderer.stats().triangles));
       }
-      std::sort(times.begin(), times.end());
-      if (!times.empty()) {
-        state.counters["median_ms"] = times[times.size() / 2] * 1000.0;
-        state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)] * 1000.0;
-      }
+      bench::frameTimeCounters(state, times);
       state.counters["max_draw_calls"] = drawCalls;
       state.counters["max_triangles"] = triangles;
       state.counters["still_riding"] = rider->GameEnd ? 0.0 : 1.0;
     }
     window->setFrameFunction(nullptr);
   }
-  std::filesystem::remove_all(data);
-  debug::setEcho(true);
 }
 BENCHMARK(BM_RenderSchoolFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
