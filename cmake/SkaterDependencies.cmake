@@ -2,17 +2,16 @@
 # downloaded at build time. scripts/packages.txt lists the packages.
 find_package(PkgConfig REQUIRED)
 
-if(SKATER_TESTS)
-  if(EMSCRIPTEN)
-    # Debian ships GoogleTest's sources with libgtest-dev; the browser check
-    # compiles them for wasm.
-    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  else()
-    find_package(GTest CONFIG REQUIRED)
-  endif()
+if(EMSCRIPTEN)
+  # Debian ships GoogleTest's sources with libgtest-dev; browser builds compile
+  # them for wasm, for the engine core's tests and the web build's own. Outside
+  # the default target, they cost nothing where no test links them.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+elseif(SKATER_TESTS)
+  find_package(GTest CONFIG REQUIRED)
 endif()
 
 if(NOT SKATER_CORE_ONLY AND EMSCRIPTEN)

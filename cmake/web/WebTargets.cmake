@@ -3,12 +3,6 @@
 # under node. The other areas' test suites are native; this build does not
 # compile them (SKATER_TESTS is off in the `web` preset).
 enable_testing()
-if(NOT TARGET gtest_main)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-endif()
 
 find_program(SKATER_NODE node REQUIRED)
 # emcc's optimising link runs node scripts that need Debian's acorn; links get
