@@ -39,11 +39,9 @@ Audio::Audio() {
   bind("soundPanelActive", &Audio::soundPanelActive);
 }
 
-void Audio::onCreated() { instante = this; }
+void Audio::onCreated() { instante.claim(*this); }
 
-void Audio::onDestroy() {
-  if (instante == this) instante = nullptr;
-}
+void Audio::onDestroy() { instante.release(*this); }
 
 void Audio::remapRefs(const engine::RefRemap& remap) {
   remap(audioSource);

@@ -17,6 +17,7 @@
 
 #include "engine/audio/clip.h"
 #include "engine/audio/source.h"
+#include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/widgets.h"
 
@@ -26,7 +27,7 @@ class Audio : public engine::Cloneable<Audio, engine::Behaviour> {
  public:
   // The live sound manager: set when the engine creates it, cleared when it
   // is destroyed (if no later manager has taken its place).
-  inline static Audio* instante = nullptr;
+  inline static engine::LiveInstance<Audio> instante;
 
   // Taken on the first frame.
   engine::Ref<engine::AudioSource> audioSource;

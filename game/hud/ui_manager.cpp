@@ -14,15 +14,12 @@
 #include "engine/ui/camera.h"
 #include "engine/ui/rect_transform.h"
 #include "game/audio/audio.h"
-#include "game/progress/level_generate.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/reporting/facebook_test.h"
 #include "game/rider/followers.h"
 #include "game/rider/skate_board.h"
 
 namespace game {
-
-UIManager* UIManager::instante = nullptr;
 
 namespace {
 
@@ -105,10 +102,16 @@ UIManager::UIManager() {
   bind("ChangeWord", &UIManager::ChangeWord);
 }
 
-void UIManager::onCreated() { instante = this; }
+void UIManager::onCreated() {
+  instante.claim(*this);
+  LevelSetUp::current.claim(*this);
+  RiderHud::current.claim(*this);
+}
 
 void UIManager::onDestroy() {
-  if (instante == this) instante = nullptr;
+  instante.release(*this);
+  LevelSetUp::current.release(*this);
+  RiderHud::current.release(*this);
 }
 
 void UIManager::remapRefs(const engine::RefRemap& remap) {
@@ -319,7 +322,7 @@ void UIManager::LetterMove(engine::SceneObject& Letter, engine::SceneObject& Mov
   // The word is complete at the pick-up of its last letter, not at arrival.
   if (RightLetterCount >= static_cast<int>(levelData().letter.size())) {
     if (SkateBoard::instante) {
-      SkateBoard::instante->LetterCollider = false;
+      SkateBoard::instante->disarmWordGate();
     } else {
       engine::debug::warning("UIManager: no rider to disarm the word gate");
     }
@@ -395,7 +398,7 @@ void UIManager::StartGame() {
   GameEnd = false;
   show(StartPanel, false, "StartPanel");
   if (SkateBoard::instante) {
-    SkateBoard::instante->GameEnd = false;
+    SkateBoard::instante->startRide();
   } else {
     engine::debug::warning("UIManager: no rider to start");
   }
@@ -411,7 +414,7 @@ void UIManager::StartGame() {
 void UIManager::LevelComplete(std::string_view ScoreXName) {
   show(WordAndEnergyPanel, false, "WordAndEnergyPanel");
   if (CameraFollow::instante) {
-    CameraFollow::instante->Follow = false;
+    CameraFollow::instante->stopFollowing();
   } else {
     engine::debug::warning("UIManager: no camera follower to stop");
   }

@@ -18,18 +18,24 @@
 #include <string_view>
 
 #include "engine/analytics/analytics.h"
+#include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 #include "engine/tween/ease.h"
 #include "engine/ui/widgets.h"
 #include "game/progress/level.h"
+#include "game/progress/level_generate.h"
+#include "game/rider/rider_hud.h"
 
 namespace game {
 
 struct LevelData;
 
-class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>, public LetterPanelWriter {
+class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>,
+                  public LetterPanelWriter,
+                  public LevelSetUp,
+                  public RiderHud {
  public:
-  static UIManager* instante;
+  inline static engine::LiveInstance<UIManager> instante;
 
   // --- letter panel ---
   engine::Ref<engine::SceneObject> LetterPanel;  // its children are the boxes of the shown word
@@ -93,16 +99,16 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>, public
 
   // --- letter panel ---
   // The HUD set-up for the level the track builder has just built.
-  void LetterBox();
+  void LetterBox() override;
   // Builds the boxes of the word at lettercount; past the last word, nothing.
   void LetterBoxWrite();
   // A picked letter cube (named by its letter); SpawnPos is the rider, whose
   // screen point is where the flying letter starts.
-  void LetterSpawn(engine::SceneObject& CubeName, engine::SceneObject& SpawnPos);
+  void LetterSpawn(engine::SceneObject& CubeName, engine::SceneObject& SpawnPos) override;
   void LetterMove(engine::SceneObject& Letter, engine::SceneObject& MovePos, int LetterIndex,
                   engine::SceneObject& button);
   // The rider entered an armed word gate.
-  void ChangeWord();
+  void ChangeWord() override;
   void RightLetterControl();
   // The variants for the Level holder.
   void First();
@@ -117,9 +123,9 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>, public
   // --- round flow ---
   void StartGame();
   // ScoreXName: the multiplier block (or finish wall) the rider stopped on.
-  void LevelComplete(std::string_view ScoreXName);
+  void LevelComplete(std::string_view ScoreXName) override;
   void NextButtonActive();
-  void LevelFailed();
+  void LevelFailed() override;
   void NextLevel();
   void RestartLevel();
   void Shop();
@@ -131,8 +137,9 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>, public
   void ChestPanelNext();
 
   // --- pickups ---
-  void DiamondImgSpawn(engine::SceneObject& SpawnPos);
-  void KeyImgSpawn(engine::SceneObject& SpawnPos);
+  void DiamondImgSpawn(engine::SceneObject& SpawnPos) override;
+  void KeyImgSpawn(engine::SceneObject& SpawnPos) override;
+  void hideStartPanel() override { StartPanel->setActive(false); }
   engine::Routine LevelFinishDiamondSpawn();
 
   // How often the set-up and the failure ran in this scene.

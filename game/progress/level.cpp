@@ -5,11 +5,9 @@
 
 namespace game {
 
-void Level::onCreated() { instante = this; }
+void Level::onCreated() { instante.claim(*this); }
 
-void Level::onDestroy() {
-  if (instante == this) instante = nullptr;
-}
+void Level::onDestroy() { instante.release(*this); }
 
 void Level::onFirstFrame() {
   takeCurrentWord();

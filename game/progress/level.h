@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 
 namespace game {
@@ -29,7 +30,7 @@ class Level : public engine::Cloneable<Level, engine::Behaviour> {
  public:
   // The live holder: set when the engine creates it, cleared when it is
   // destroyed (if no later holder has taken its place).
-  inline static Level* instante = nullptr;
+  inline static engine::LiveInstance<Level> instante;
 
   std::vector<std::string> Word;    // set on the object
   std::vector<std::string> letter;  // letters of the current word, one character each

@@ -7,12 +7,9 @@
 #include "engine/data/records.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/hud/ui_manager.h"
 #include "game/progress/player_prefs_data.h"
 
 namespace game {
-
-LevelGenerate* LevelGenerate::instante = nullptr;
 
 namespace {
 // A record that lacks what the build needs: the build stops where it is.
@@ -21,11 +18,9 @@ struct BuildStopped : std::runtime_error {
 };
 }  // namespace
 
-void LevelGenerate::onCreated() { instante = this; }
+void LevelGenerate::onCreated() { instante.claim(*this); }
 
-void LevelGenerate::onDestroy() {
-  if (instante == this) instante = nullptr;
-}
+void LevelGenerate::onDestroy() { instante.release(*this); }
 
 void LevelGenerate::remapRefs(const engine::RefRemap& remap) {
   remap(ScoreXpos);
@@ -130,7 +125,7 @@ void LevelGenerate::importLevel() {
     engine::debug::error("Level record \"" + recordPath + "\": " + stop.what() + "; the build stops here");
     return;
   }
-  engine::require(UIManager::instante, "UIManager").LetterBox();
+  engine::require(LevelSetUp::current, "LevelSetUp::current (the HUD)").LetterBox();
 }
 
 void LevelGenerate::importDiamond(int DiamondIndex) {

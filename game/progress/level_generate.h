@@ -6,15 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 #include "engine/render/mesh.h"
 #include "game/progress/level_data.h"
 
 namespace game {
 
+// Where the track builder hands over once the corridor is built: the HUD's
+// set-up of the level. The HUD manager implements it and claims `current`
+// while it lives, so the builder never includes the HUD.
+class LevelSetUp {
+ public:
+  inline static engine::LiveInstance<LevelSetUp> current;
+
+  virtual ~LevelSetUp() = default;
+  virtual void LetterBox() = 0;
+};
+
 class LevelGenerate : public engine::Cloneable<LevelGenerate, engine::Behaviour> {
  public:
-  static LevelGenerate* instante;
+  inline static engine::LiveInstance<LevelGenerate> instante;
 
   // Scene-set values.
   std::vector<std::shared_ptr<const engine::Mesh>> Letters;  // each named by its letter written twice

@@ -19,11 +19,9 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ListHolder, list)
 
 }  // namespace
 
-void PlayerPrefsData::onCreated() { instante = this; }
+void PlayerPrefsData::onCreated() { instante.claim(*this); }
 
-void PlayerPrefsData::onDestroy() {
-  if (instante == this) instante = nullptr;
-}
+void PlayerPrefsData::onDestroy() { instante.release(*this); }
 
 engine::store::KeyValueStore& PlayerPrefsData::store() {
   engine::Runtime& runtime = engine::require(engine::Runtime::current(), "running Runtime");

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 
 namespace engine::store {
@@ -27,7 +28,7 @@ class PlayerPrefsData : public engine::Cloneable<PlayerPrefsData, engine::Behavi
  public:
   // The live instance: set when the engine creates it, cleared when it is
   // destroyed (if no later instance has taken its place).
-  inline static PlayerPrefsData* instante = nullptr;
+  inline static engine::LiveInstance<PlayerPrefsData> instante;
 
   std::string _TotalDiamond = "TotalDiamon";
   std::string _LevelIndex = "LevelIndex";

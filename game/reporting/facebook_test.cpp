@@ -21,12 +21,10 @@ void FacebookTest::onCreated() {
   } else {
     social.initialize(activationCallback());
   }
-  Instance = this;
+  Instance.claim(*this);
 }
 
-void FacebookTest::onDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
+void FacebookTest::onDestroy() { Instance.release(*this); }
 
 void FacebookTest::LogRoundStarted() {
   engine::SocialClient::of(runtime()).logAppEvent("Round Started", static_cast<float>(rountCount));

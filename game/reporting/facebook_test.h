@@ -2,6 +2,7 @@
 // The round reporter of the gameplay scene: makes sure the social client is
 // started and sends the "Round Started" and "Round Complete" app events with
 // the round counter as their value.
+#include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 
 namespace game {
@@ -10,7 +11,7 @@ class FacebookTest : public engine::Cloneable<FacebookTest, engine::Behaviour> {
  public:
   // The most recently created reporter; cleared when it is destroyed (if no
   // later one has taken its place).
-  inline static FacebookTest* Instance = nullptr;
+  inline static engine::LiveInstance<FacebookTest> Instance;
 
   int rountCount = 0;  // 1 from the reporter's first frame
 

@@ -14,11 +14,9 @@ engine::SceneObject& firstPlayer(const engine::Runtime& runtime) {
 
 CameraFollow::CameraFollow() { bind("SoundStop", &CameraFollow::SoundStop); }
 
-void CameraFollow::onCreated() { instante = this; }
+void CameraFollow::onCreated() { instante.claim(*this); }
 
-void CameraFollow::onDestroy() {
-  if (instante == this) instante = nullptr;
-}
+void CameraFollow::onDestroy() { instante.release(*this); }
 
 void CameraFollow::remapRefs(const engine::RefRemap& remap) {
   remap(Character);
@@ -42,11 +40,9 @@ void CameraFollow::SoundStop() {
   music.setEnabled(!music.enabled());
 }
 
-void DeleteObject::onCreated() { instante = this; }
+void DeleteObject::onCreated() { instante.claim(*this); }
 
-void DeleteObject::onDestroy() {
-  if (instante == this) instante = nullptr;
-}
+void DeleteObject::onDestroy() { instante.release(*this); }
 
 void DeleteObject::onFirstFrame() {
   Character.reset(&firstPlayer(runtime()));
@@ -61,11 +57,9 @@ void DeleteObject::onAfterMovement() {
 
 void DeleteObject::onTriggerExit(engine::Collider& other) { other.object().setActive(false); }
 
-void WheelRotate::onCreated() { instante = this; }
+void WheelRotate::onCreated() { instante.claim(*this); }
 
-void WheelRotate::onDestroy() {
-  if (instante == this) instante = nullptr;
-}
+void WheelRotate::onDestroy() { instante.release(*this); }
 
 void WheelRotate::onFrame() {
   const engine::Quat spin = glm::angleAxis(glm::radians(RotateSpeed), engine::Vec3(0.0f, 1.0f, 0.0f));

@@ -3,6 +3,7 @@
 // also holds the finish confetti), the cleaner volume that switches off the
 // track behind him, the spinning props and the force triggers.
 #include "engine/anim/particle_effect.h"
+#include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 
@@ -11,7 +12,7 @@ namespace game {
 // Keeps the main camera at the offset it had from the rider on the first frame.
 class CameraFollow : public engine::Cloneable<CameraFollow, engine::Behaviour> {
  public:
-  inline static CameraFollow* instante = nullptr;
+  inline static engine::LiveInstance<CameraFollow> instante;
 
   engine::Ref<engine::SceneObject> Character;  // the first object tagged "Player"
   engine::Vec3 offset{0.0f};
@@ -29,13 +30,15 @@ class CameraFollow : public engine::Cloneable<CameraFollow, engine::Behaviour> {
 
   // Switches the camera's music source on or off (bound as "SoundStop").
   void SoundStop();
+  // The camera stays where it is from now on.
+  void stopFollowing() { Follow = false; }
 };
 
 // A trigger volume that travels with the rider and deactivates every object
 // whose collider leaves it, whatever its tag.
 class DeleteObject : public engine::Cloneable<DeleteObject, engine::Behaviour> {
  public:
-  inline static DeleteObject* instante = nullptr;
+  inline static engine::LiveInstance<DeleteObject> instante;
 
   engine::Ref<engine::SceneObject> Character;
   engine::Vec3 offset{0.0f};
@@ -54,7 +57,7 @@ class DeleteObject : public engine::Cloneable<DeleteObject, engine::Behaviour> {
 // whatever the frame time.
 class WheelRotate : public engine::Cloneable<WheelRotate, engine::Behaviour> {
  public:
-  inline static WheelRotate* instante = nullptr;  // the last one created
+  inline static engine::LiveInstance<WheelRotate> instante;  // the last one created
 
   float RotateSpeed = 0.0f;
 

@@ -11,9 +11,9 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/camera.h"
 #include "game/audio/audio.h"
-#include "game/hud/ui_manager.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/rider/followers.h"
+#include "game/rider/rider_hud.h"
 
 namespace game {
 
@@ -32,7 +32,7 @@ T& own(const engine::SceneObject& object, const char* what) {
   return engine::require(object.getComponent<T>(), what);
 }
 
-UIManager& hud() { return engine::require(UIManager::instante, "UIManager::instante"); }
+RiderHud& hud() { return engine::require(RiderHud::current, "RiderHud::current (the HUD)"); }
 Audio& sound() { return engine::require(Audio::instante, "Audio::instante"); }
 
 }  // namespace
@@ -43,13 +43,11 @@ SkateBoard::SkateBoard() {
 }
 
 void SkateBoard::onCreated() {
-  instante = this;
+  instante.claim(*this);
   overlaps_.clear();  // a copy starts outside every trigger
 }
 
-void SkateBoard::onDestroy() {
-  if (instante == this) instante = nullptr;
-}
+void SkateBoard::onDestroy() { instante.release(*this); }
 
 void SkateBoard::remapRefs(const engine::RefRemap& remap) {
   remap(Skateboard);
@@ -100,7 +98,7 @@ void SkateBoard::onFrame() {
     p.x = std::clamp(p.x, kLeftEdge, kRightEdge);
     self.setPosition(p);
 
-    hud().StartPanel->setActive(false);
+    hud().hideStartPanel();
     anim->setBool("Move", true);
 
     self.setPosition(self.position() + self.forward() * Speed * dt);
@@ -183,7 +181,7 @@ void SkateBoard::GameOver() {
   own<engine::RigidBody>(object(), "rider's RigidBody").setVelocity(engine::Vec3(0.0f));
   GameEnd = true;
   sound().SoundPlay(3, false);
-  engine::require(CameraFollow::instante, "CameraFollow::instante").Follow = false;
+  engine::require(CameraFollow::instante, "CameraFollow::instante").stopFollowing();
   engine::require(DeleteObject::instante, "DeleteObject::instante").Follow = false;
   Speed = 0.0f;
 

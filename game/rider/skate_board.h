@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/anim/animator.h"
+#include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 #include "engine/input/joystick.h"
 #include "engine/physics/physics.h"
@@ -28,7 +29,7 @@ class SkateBoard : public engine::Cloneable<SkateBoard, engine::Behaviour> {
  public:
   // The live rider: set when the engine creates it, cleared when it is
   // destroyed (if no later rider has taken its place).
-  inline static SkateBoard* instante = nullptr;
+  inline static engine::LiveInstance<SkateBoard> instante;
 
   float Speed = 0.0f;                              // world units per second
   engine::Ref<engine::SceneObject> Skateboard;     // one inactive child per board model, in shop order
@@ -69,6 +70,11 @@ class SkateBoard : public engine::Cloneable<SkateBoard, engine::Behaviour> {
   void AddforceSkateBoard();
   // The crash; does nothing while GameEnd is set.
   void GameOver();
+
+  // For the round: the start of the ride, and the word gate disarmed once the
+  // shown word is complete.
+  void startRide() { GameEnd = false; }
+  void disarmWordGate() { LetterCollider = false; }
 
  private:
   // The finish roll, one step per frame (started by name as "Energy").

@@ -59,8 +59,8 @@ class Round {
     rt.registerScene("Shop", [this](Scene&) { ++shopLoads; });
   }
   ~Round() {
-    game::SkateBoard::instante = nullptr;
-    game::LevelGenerate::instante = nullptr;
+    if (rider) game::SkateBoard::instante.release(*rider);
+    if (builder) game::LevelGenerate::instante.release(*builder);
   }
 
   // Loads "School", runs its first frame and the HUD set-up.
@@ -69,8 +69,8 @@ class Round {
     afterLoad();
   }
   void afterLoad() {
-    game::SkateBoard::instante = rider;
-    game::LevelGenerate::instante = builder;
+    if (rider) game::SkateBoard::instante.claim(*rider);
+    if (builder) game::LevelGenerate::instante.claim(*builder);
     frames(1);
     ui->LetterBox();
   }
