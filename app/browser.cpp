@@ -26,15 +26,14 @@ struct Browser {
   Options options;
   std::unique_ptr<engine::Runtime> runtime;
   std::unique_ptr<WindowMode> mode;
-  std::shared_ptr<Autoplay> bot;
-  StatusWatch watch;
+  std::shared_ptr<game::Autoplay> bot;
 };
 
 // Lives on the heap until the page goes away: main() is left for good
 // when the browser takes over the frames, and leaving it unwinds its stack.
 Browser* browser = nullptr;
 
-void publish(Browser& b) { skater_publish_status(statusJson(b.watch.read(*b.runtime)).c_str()); }
+void publish(Browser& b) { skater_publish_status(statusJson(readStatus(*b.runtime)).c_str()); }
 
 void stop(int code) {
   std::cout << std::flush;
@@ -99,8 +98,9 @@ int runInBrowser(const Options& options, const std::filesystem::path& executable
 
   FrameStep step;
   if (o.autoplay) {
-    const AutoplaySettings play = autoplaySettings(o);
-    b->bot = Autoplay::attach(runtime, play, [](const LevelReport& r) { std::cout << reportLine(r) << std::endl; });
+    const game::AutoplaySettings play = autoplaySettings(o);
+    b->bot = game::Autoplay::attach(runtime, play,
+                                    [](const game::LevelReport& r) { std::cout << reportLine(r) << std::endl; });
     if (!b->bot) {
       err << "skater: the autoplay needs the engine's input service\n";
       return 1;

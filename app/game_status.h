@@ -3,16 +3,9 @@
 // copy taken after each frame, never a way into it.
 #include <cstdint>
 #include <string>
-#include <vector>
-
-#include "engine/core/object.h"
 
 namespace engine {
 class Runtime;
-}
-
-namespace game {
-class UIManager;
 }
 
 namespace app {
@@ -20,7 +13,7 @@ namespace app {
 struct GameStatus {
   int level = 0;             // the level count shown on the HUD; 0 before a level is set up
   std::string record;        // the level record being played
-  int lettersMatched = 0;    // letters picked in the right order in this try, over every word
+  int lettersMatched = 0;    // letters picked for a box of the shown word in this try, over every word
   int lettersTotal = 0;      // letters of every word of the level
   std::string result;        // "loading", "ready" (start not pressed), "playing", "complete" or "failed"
   std::uint64_t frames = 0;  // frames the runtime has run
@@ -33,17 +26,8 @@ struct GameStatus {
 // camelCase ({"level":1,"record":"...","lettersMatched":0,...}).
 std::string statusJson(const GameStatus& status);
 
-// Reads the status from the game's live objects and its store. Letters are
-// counted as their boxes turn green, so a word's letters still count after
-// the next word replaces its boxes; the count starts again with each freshly
-// loaded scene.
-class StatusWatch {
- public:
-  GameStatus read(engine::Runtime& runtime);
-
- private:
-  const game::UIManager* manager_ = nullptr;
-  std::vector<engine::Ref<engine::SceneObject>> matched_;
-};
+// The status now: a copy of the game's round view (game/hud/round_view.h),
+// the frame count and where the rider is.
+GameStatus readStatus(const engine::Runtime& runtime);
 
 }  // namespace app

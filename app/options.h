@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "game/autoplay/settings.h"
+
 namespace app {
 
-// How the autoplay steers: toward the awaited letters and around obstacles,
-// or not at all.
-enum class BotKind { Letters, Straight };
+using game::BotKind;
 
 struct Options {
   bool help = false;

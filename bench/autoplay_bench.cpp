@@ -21,7 +21,7 @@ void BM_AutoplayWholeLevel(benchmark::State& state) {
     {
       engine::Runtime runtime;
       bench::prepareGame(runtime, data.path(), level);
-      auto bot = app::Autoplay::attach(runtime, app::AutoplaySettings{});
+      auto bot = game::Autoplay::attach(runtime, game::AutoplaySettings{});
       state.ResumeTiming();
 
       runtime.loadScene("School");

@@ -12,7 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/store/store.h"
-#include "game/progress/player_prefs_data.h"
+#include "game/progress/store_keys.h"
 #include "game/scenes/scenes.h"
 
 namespace bench {
@@ -47,7 +47,7 @@ class QuietProgressFolder {
 // `level` as the level being played and registers the game's scenes.
 inline void prepareGame(engine::Runtime& runtime, const std::filesystem::path& data, int level) {
   app::provideServices(runtime, data, SKATER_ASSETS_DIR);
-  runtime.get<engine::store::KeyValueStore>().setInt(game::PlayerPrefsData()._LevelCount, level);
+  runtime.get<engine::store::KeyValueStore>().setInt(game::keys::LevelCount, level);
   game::registerScenes(runtime);
 }
 

@@ -13,7 +13,7 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
-#include "game/progress/player_prefs_data.h"
+#include "game/progress/store_keys.h"
 #include "game/scenes/school.h"
 
 namespace {
@@ -29,7 +29,7 @@ struct Stored {
 };
 
 // What holds for every report line, whatever the bot did.
-void expectConsistent(const app::LevelReport& r) {
+void expectConsistent(const game::LevelReport& r) {
   EXPECT_GE(r.level, 1);
   EXPECT_GE(r.lettersMatched, 0);
   EXPECT_LE(r.lettersMatched, r.lettersTotal);
@@ -58,9 +58,9 @@ class AutoplayTest : public ::testing::Test {
 
   engine::store::KeyValueStore& store() { return runtime_.get<engine::store::KeyValueStore>(); }
   Stored stored() {
-    const game::PlayerPrefsData keys;
-    return {store().getInt(keys._TotalDiamond, 0), store().getInt(keys._LevelCount, 0),
-            store().getInt(keys._LevelIndex, 0), store().getInt(keys._KeyCount, 0)};
+    namespace keys = game::keys;
+    return {store().getInt(keys::TotalDiamond, 0), store().getInt(keys::LevelCount, 0),
+            store().getInt(keys::LevelIndex, 0), store().getInt(keys::KeyCount, 0)};
   }
 
   // "School" as shipped, or with `extra` run on every load of it.
@@ -72,10 +72,10 @@ class AutoplayTest : public ::testing::Test {
   }
 
   // Plays until the bot is done; `onLevel` sees each report as it is made.
-  const std::vector<app::LevelReport>& play(app::AutoplaySettings settings,
-                                            std::function<void(const app::LevelReport&)> onLevel = {}) {
+  const std::vector<game::LevelReport>& play(game::AutoplaySettings settings,
+                                             std::function<void(const game::LevelReport&)> onLevel = {}) {
     EXPECT_TRUE(runtime_.loadScene("School"));
-    bot_ = app::Autoplay::attach(runtime_, settings, [onLevel](const app::LevelReport& r) {
+    bot_ = game::Autoplay::attach(runtime_, settings, [onLevel](const game::LevelReport& r) {
       expectConsistent(r);
       if (onLevel) onLevel(r);
     });
@@ -89,20 +89,20 @@ class AutoplayTest : public ::testing::Test {
 
   fs::path dir_;
   engine::Runtime runtime_;
-  std::shared_ptr<app::Autoplay> bot_;
+  std::shared_ptr<game::Autoplay> bot_;
 };
 
 TEST_F(AutoplayTest, LettersBotCompletesTheShippedLevelsAndReportsWhatIsStored) {
   registerSchool();
   Stored before;
   std::vector<Stored> atReport;
-  app::AutoplaySettings settings;
+  game::AutoplaySettings settings;
   settings.levels = 3;
-  const auto& reports = play(settings, [&](const app::LevelReport&) { atReport.push_back(stored()); });
+  const auto& reports = play(settings, [&](const game::LevelReport&) { atReport.push_back(stored()); });
 
   ASSERT_EQ(reports.size(), 3u);
   for (int i = 0; i < 3; ++i) {
-    const app::LevelReport& r = reports[static_cast<std::size_t>(i)];
+    const game::LevelReport& r = reports[static_cast<std::size_t>(i)];
     SCOPED_TRACE("level " + std::to_string(i + 1));
     EXPECT_TRUE(r.complete);
     EXPECT_EQ(r.level, i + 1);
@@ -128,8 +128,8 @@ TEST_F(AutoplayTest, LettersBotCompletesTheShippedLevelsAndReportsWhatIsStored) 
 TEST_F(AutoplayTest, ChestPanelsNextControlLeadsOnToTheNextLevel) {
   registerSchool();
   // Two keys held: the key of level 1 makes three, so its next control opens the chest panel.
-  store().setInt(game::PlayerPrefsData()._KeyCount, 2);
-  app::AutoplaySettings settings;
+  store().setInt(game::keys::KeyCount, 2);
+  game::AutoplaySettings settings;
   settings.levels = 2;
   const auto& reports = play(settings);
   ASSERT_EQ(reports.size(), 2u);
@@ -150,12 +150,12 @@ void obstacleAhead(engine::Scene& scene) {
 
 TEST_F(AutoplayTest, StraightBotCrashesIntoAnObstacleAndRestartsTheSameLevel) {
   registerSchool(obstacleAhead);
-  app::AutoplaySettings settings;
-  settings.bot = app::BotKind::Straight;
+  game::AutoplaySettings settings;
+  settings.bot = game::BotKind::Straight;
   settings.levels = 2;
   const auto& reports = play(settings);
   ASSERT_EQ(reports.size(), 2u);
-  for (const app::LevelReport& r : reports) {
+  for (const game::LevelReport& r : reports) {
     EXPECT_FALSE(r.complete);
     EXPECT_EQ(r.level, 1);
     EXPECT_EQ(r.multiplier, 0);
@@ -170,7 +170,7 @@ TEST_F(AutoplayTest, StraightBotCrashesIntoAnObstacleAndRestartsTheSameLevel) {
 
 TEST_F(AutoplayTest, LettersBotSteersAroundAnObstacle) {
   registerSchool(obstacleAhead);
-  app::AutoplaySettings settings;
+  game::AutoplaySettings settings;
   const auto& reports = play(settings);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_TRUE(reports[0].complete);
@@ -179,9 +179,9 @@ TEST_F(AutoplayTest, LettersBotSteersAroundAnObstacle) {
 TEST_F(AutoplayTest, LevelThatNeverEndsIsGivenUp) {
   registerSchool();
   ASSERT_TRUE(runtime_.loadScene("School"));
-  app::AutoplaySettings settings;
+  game::AutoplaySettings settings;
   settings.levelSeconds = 2.0;
-  auto bot = app::Autoplay::attach(runtime_, settings);
+  auto bot = game::Autoplay::attach(runtime_, settings);
   int frames = 0;
   while (!bot->finished() && frames < 1000) {
     runtime_.frame(kDt);
@@ -205,7 +205,7 @@ TEST(AutoplayNoRecord, LevelThatCannotBeBuiltIsGivenUpSoon) {
     app::provideServices(runtime, dir, dir / "assets");
     runtime.registerScene("School", game::buildSchool);
     ASSERT_TRUE(runtime.loadScene("School"));
-    auto bot = app::Autoplay::attach(runtime, app::AutoplaySettings{});
+    auto bot = game::Autoplay::attach(runtime, game::AutoplaySettings{});
     int frames = 0;
     for (; !bot->finished() && frames < 2000; ++frames) runtime.frame(kDt);
     bot->detach();
@@ -219,7 +219,7 @@ TEST(AutoplayNoRecord, LevelThatCannotBeBuiltIsGivenUpSoon) {
 }
 
 TEST(AutoplayReport, LineHasTheKeysInOrder) {
-  app::LevelReport r;
+  game::LevelReport r;
   r.level = 2;
   r.record = "NewLevels/Level 2";
   r.complete = true;
@@ -234,43 +234,6 @@ TEST(AutoplayReport, LineHasTheKeysInOrder) {
             "{\"level\":2,\"record\":\"NewLevels/Level 2\",\"result\":\"complete\",\"letters_matched\":13,"
             "\"letters_total\":14,\"diamonds\":12,\"multiplier\":3,\"total_diamonds\":50,\"game_seconds\":41.133,"
             "\"frames\":2468}");
-}
-
-TEST(SteeringGoal, Choices) {
-  using app::Sighting;
-  struct Case {
-    const char* what;
-    app::TrackView view;
-    float low, high;  // the goal lies in low..high
-  };
-  const Case cases[] = {
-      {"nothing ahead: keep the lane", {0.7f, 0.0f, {}, {}, {}}, 0.7f, 0.7f},
-      {"the nearest awaited letter ahead", {0.0f, 0.0f, {{1.5f, -20.0f}, {-2.0f, -8.0f}}, {}, {}}, -2.0f, -2.0f},
-      {"a letter passed is forgotten", {0.0f, 0.0f, {{-2.0f, 3.0f}, {1.0f, -12.0f}}, {}, {}}, 1.0f, 1.0f},
-      {"a letter out of sight is not chased", {0.5f, 0.0f, {{-2.0f, -80.0f}}, {}, {}}, 0.5f, 0.5f},
-      {"the goal stays within reach", {0.0f, 0.0f, {{3.5f, -10.0f}}, {}, {}}, 2.2f, 2.2f},
-      {"a diamond well before the letter", {0.0f, 0.0f, {{2.0f, -30.0f}}, {{-1.0f, -5.0f}}, {}}, -1.0f, -1.0f},
-      {"the letter before a diamond just short of it",
-       {0.0f, 0.0f, {{2.0f, -10.0f}}, {{-1.0f, -6.0f}}, {}},
-       2.0f,
-       2.0f},
-      {"an obstacle in the lane: the nearest clear side", {0.2f, 0.0f, {}, {}, {{0.0f, -8.0f, 0.7f}}}, 1.45f, 1.6f},
-      {"a letter behind an obstacle is skipped",
-       {0.0f, 0.0f, {{0.0f, -12.0f}, {-2.0f, -20.0f}}, {}, {{0.0f, -9.0f, 0.7f}}},
-       -2.0f,
-       -2.0f},
-      {"an obstacle far ahead does not matter yet", {0.0f, 0.0f, {}, {}, {{0.0f, -30.0f, 0.7f}}}, 0.0f, 0.0f},
-      {"an obstacle passed does not matter", {0.0f, 0.0f, {}, {}, {{0.0f, 2.0f, 0.7f}}}, 0.0f, 0.0f},
-      {"an obstacle alongside holds him off until he is past it",
-       {1.5f, -10.2f, {{0.0f, -14.0f}}, {}, {{0.0f, -10.0f, 0.7f, 0.5f}}},
-       1.45f,
-       2.2f},
-  };
-  for (const Case& c : cases) {
-    const float goal = app::steeringGoal(c.view);
-    EXPECT_GE(goal, c.low - 1e-4f) << c.what;
-    EXPECT_LE(goal, c.high + 1e-4f) << c.what;
-  }
 }
 
 }  // namespace

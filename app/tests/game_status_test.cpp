@@ -28,15 +28,14 @@ TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
     engine::Runtime runtime;
     app::provideServices(runtime, dir, fs::path(SKATER_SOURCE_DIR) / "assets");
     game::registerScenes(runtime);
-    app::StatusWatch watch;
-    EXPECT_EQ(watch.read(runtime).result, "loading");
+    EXPECT_EQ(app::readStatus(runtime).result, "loading");
     ASSERT_TRUE(runtime.loadScene(std::string(game::kFirstScene)));
 
-    app::AutoplaySettings settings;
+    game::AutoplaySettings settings;
     settings.levels = 2;
-    std::vector<app::LevelReport> reports;
+    std::vector<game::LevelReport> reports;
     std::vector<app::GameStatus> atReport;
-    auto bot = app::Autoplay::attach(runtime, settings, [&](const app::LevelReport& r) { reports.push_back(r); });
+    auto bot = game::Autoplay::attach(runtime, settings, [&](const game::LevelReport& r) { reports.push_back(r); });
     ASSERT_TRUE(bot);
 
     // The results in the order they first appear, per level.
@@ -44,7 +43,7 @@ TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
     std::vector<int> matchedWhilePlaying;
     for (int i = 0; i < 240 * 60 && !bot->finished(); ++i) {
       runtime.frame(1.0f / 60.0f);
-      const app::GameStatus s = watch.read(runtime);
+      const app::GameStatus s = app::readStatus(runtime);
       EXPECT_EQ(s.frames, runtime.frameCount());
       if (s.level < 1 || s.level > 2) continue;
       std::vector<std::string>& seen = steps[static_cast<std::size_t>(s.level)];
@@ -79,7 +78,7 @@ TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
     EXPECT_EQ(atReport[1].storedLevels, 2);
     EXPECT_GT(matchedWhilePlaying.back(), matchedWhilePlaying.front());
     // The last next control stored the third level.
-    const app::GameStatus last = watch.read(runtime);
+    const app::GameStatus last = app::readStatus(runtime);
     EXPECT_EQ(last.storedLevels, 3);
 
     const auto json = nlohmann::json::parse(app::statusJson(atReport[1]));

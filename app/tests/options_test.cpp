@@ -45,14 +45,14 @@ TEST(Options, AutoplayLine) {
                          "--level-seconds=0.5"});
   ASSERT_TRUE(p.ok()) << p.error;
   EXPECT_TRUE(p.options.autoplay);
-  EXPECT_EQ(p.options.bot, app::BotKind::Straight);
+  EXPECT_EQ(p.options.bot, game::BotKind::Straight);
   EXPECT_EQ(p.options.levels, 3u);
   EXPECT_EQ(p.options.report, std::filesystem::path("/tmp/r.jsonl"));
   EXPECT_DOUBLE_EQ(p.options.levelSeconds, 0.5);
 
   auto d = parseOptions({"--autoplay"});
   ASSERT_TRUE(d.ok()) << d.error;
-  EXPECT_EQ(d.options.bot, app::BotKind::Letters);
+  EXPECT_EQ(d.options.bot, game::BotKind::Letters);
   EXPECT_EQ(d.options.levels, 1u);
   EXPECT_FALSE(d.options.report);
   EXPECT_DOUBLE_EQ(d.options.levelSeconds, 600.0);

@@ -13,7 +13,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/text.h"
 #include "engine/store/store.h"
-#include "game/progress/player_prefs_data.h"
+#include "game/progress/store_keys.h"
 #include "game/scenes/school.h"
 
 namespace {
@@ -30,10 +30,10 @@ TEST(ShippedLevelsAutoplay, LettersBotCompletesTheFirstNewAndTheHardestRecord) {
     fs::create_directories(dir);
     engine::Runtime runtime;
     app::provideServices(runtime, dir, fs::path(SKATER_SOURCE_DIR) / "assets");
-    runtime.get<engine::store::KeyValueStore>().setInt(game::PlayerPrefsData{}._LevelCount, n);
+    runtime.get<engine::store::KeyValueStore>().setInt(game::keys::LevelCount, n);
     runtime.registerScene("School", game::buildSchool);
     ASSERT_TRUE(runtime.loadScene("School"));
-    auto bot = app::Autoplay::attach(runtime, app::AutoplaySettings{});
+    auto bot = game::Autoplay::attach(runtime, game::AutoplaySettings{});
     ASSERT_NE(bot, nullptr);
     // A level of the longest corridor takes about 95 s of game time.
     for (int frame = 0; frame < 150 * 60 && !bot->finished(); ++frame) runtime.frame(kDt);
@@ -41,7 +41,7 @@ TEST(ShippedLevelsAutoplay, LettersBotCompletesTheFirstNewAndTheHardestRecord) {
     EXPECT_TRUE(bot->finished());
     EXPECT_EQ(bot->failure(), "");
     ASSERT_EQ(bot->reports().size(), 1u);
-    const app::LevelReport& report = bot->reports().front();
+    const game::LevelReport& report = bot->reports().front();
     EXPECT_EQ(report.record, "NewLevels/Level " + std::to_string(n));
     EXPECT_TRUE(report.complete);
     EXPECT_GT(report.lettersTotal, 0);

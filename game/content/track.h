@@ -20,9 +20,6 @@ namespace game::content {
 constexpr float kWallInnerX = 4.0f;
 constexpr float kWallThickness = 0.2f;
 constexpr float kCeilingHeight = 4.0f;
-// The x range the rider can reach; letter cubes stand inside it.
-constexpr float kReachMinX = -2.7f;
-constexpr float kReachMaxX = 2.3f;
 
 // The names level records give templates by, with their depths.
 struct WallKind {

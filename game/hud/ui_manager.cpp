@@ -10,6 +10,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/core/text.h"
+#include "engine/store/store.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/camera.h"
 #include "engine/ui/rect_transform.h"
@@ -171,6 +172,11 @@ void UIManager::LetterBox() {
   sendLevelProgress(engine::ProgressionStatus::Start);
   for (const std::string& word : levelData().Words) WordCount += letterCount(word);
   setUpHud();
+  round_.record = LevelGenerate::instante->recordPath;
+  round_.level = levelCount;
+  round_.lettersTotal = WordCount;
+  round_.keys = KeyCount;
+  if (round_.result == RoundResult::Loading) round_.result = GameEnd ? RoundResult::Ready : RoundResult::Playing;
   LetterBoxWrite();
 }
 
@@ -303,6 +309,7 @@ void UIManager::LetterSpawn(engine::SceneObject& CubeName, engine::SceneObject& 
     const engine::Vec3 start = screenPointOf(SpawnPos);
     const engine::SceneObject& letterTemplate = templateOf(Letter, "Letter");
     box.setTag("Untagged");
+    ++round_.lettersMatched;
     engine::SceneObject& flying =
         runtime().instantiate(letterTemplate, Canvas.get(), start, engine::identityRotation());
     labelOf(flying).text = box.name();
@@ -396,6 +403,7 @@ void UIManager::StartGame() {
     engine::debug::warning("UIManager: no FacebookTest for the round-started event");
   }
   GameEnd = false;
+  if (round_.result == RoundResult::Ready) round_.result = RoundResult::Playing;
   show(StartPanel, false, "StartPanel");
   if (SkateBoard::instante) {
     SkateBoard::instante->startRide();
@@ -424,6 +432,8 @@ void UIManager::LevelComplete(std::string_view ScoreXName) {
                            "\" is not a whole number; the level's diamonds count once");
   }
   const int m = multiplier.value_or(1);
+  round_.multiplier = m;
+  round_.result = RoundResult::Complete;
   levelDiamondCount = clampedInt(static_cast<std::int64_t>(levelDiamondCount) * m);
   write(CompletePanelDiamondText, "+" + std::to_string(levelDiamondCount), "CompletePanelDiamondText");
   write(DiamondXText, (multiplier ? std::string(ScoreXName) : std::to_string(m)) + "X", "DiamondXText");
@@ -438,6 +448,8 @@ void UIManager::NextButtonActive() { show(NextLevelButton, true, "NextLevelButto
 
 void UIManager::LevelFailed() {
   ++failedCount_;
+  // A rider who lands and then crashes has still completed the level.
+  if (round_.result != RoundResult::Complete) round_.result = RoundResult::Failed;
   if (engine::AudioSource* music = musicChannel(runtime())) music->stop();
   show(WordAndEnergyPanel, false, "WordAndEnergyPanel");
   show(LevelFailedPanel, true, "LevelFailedPanel");
@@ -493,6 +505,7 @@ void UIManager::DiamondImgSpawn(engine::SceneObject& SpawnPos) {
   const engine::Ref<engine::SceneObject> flying(copy);
   engine::tween::move(copy, goal, kDiamondFlight).setEase(ease).onComplete(*this, [this, flying] {
     ++levelDiamondCount;
+    ++round_.diamonds;
     write(DiamondText, std::to_string(DiamondCount + levelDiamondCount), "DiamondText");
     if (flying) flying->setActive(false);
     pulse(DiamondParent, 1.4f, kDiamondPulse);
@@ -502,6 +515,7 @@ void UIManager::DiamondImgSpawn(engine::SceneObject& SpawnPos) {
 void UIManager::KeyImgSpawn(engine::SceneObject& /*SpawnPos*/) {
   show(KeyMovePos, true, "KeyMovePos");
   ++KeyCount;
+  round_.keys = KeyCount;
   // With every slot already lit the count still rises; no slot changes.
   if (KeyMovePos && KeyCount >= 1 && static_cast<std::size_t>(KeyCount) <= KeyMovePos->childCount()) {
     setSprite(KeyMovePos->child(KeyCount - 1), ActiveKey);
@@ -530,6 +544,34 @@ void UIManager::spawnLevelEndDiamond() {
     if (flying) flying->destroy();
     pulse(DiamondParent, 1.1f, 0.1f);
   });
+}
+
+// ------------------------------------------------------------- round view
+
+const char* resultName(RoundResult result) {
+  switch (result) {
+    case RoundResult::Loading:
+      return "loading";
+    case RoundResult::Ready:
+      return "ready";
+    case RoundResult::Playing:
+      return "playing";
+    case RoundResult::Complete:
+      return "complete";
+    case RoundResult::Failed:
+      return "failed";
+  }
+  return "loading";
+}
+
+RoundView currentRound(const engine::Runtime& runtime) {
+  RoundView view;
+  if (const UIManager* ui = UIManager::instante; ui && ui->setUpCount() > 0) view = ui->round();
+  if (auto* store = runtime.find<engine::store::KeyValueStore>()) {
+    view.storedLevels = store->getInt(keys::LevelCount, 0);
+    view.storedDiamonds = store->getInt(keys::TotalDiamond, 0);
+  }
+  return view;
 }
 
 }  // namespace game

@@ -22,6 +22,7 @@
 #include "engine/core/runtime.h"
 #include "engine/tween/ease.h"
 #include "engine/ui/widgets.h"
+#include "game/hud/round_view.h"
 #include "game/progress/level.h"
 #include "game/progress/level_generate.h"
 #include "game/rider/rider_hud.h"
@@ -145,6 +146,9 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>,
   // How often the set-up and the failure ran in this scene.
   int setUpCount() const { return setUpCount_; }
   int failedCount() const { return failedCount_; }
+  // The round as it has gone so far (the stored totals aside: see
+  // currentRound).
+  const RoundView& round() const { return round_; }
 
  private:
   LevelData& levelData() const;
@@ -159,6 +163,7 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>,
 
   int setUpCount_ = 0;
   int failedCount_ = 0;
+  RoundView round_;
 };
 
 }  // namespace game

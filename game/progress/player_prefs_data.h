@@ -1,6 +1,6 @@
 #pragma once
-// The key strings of everything the game stores, and the store operations that
-// game code uses with them.
+// The behaviour that holds the key strings of everything the game stores (from
+// store_keys.h), and the store operations that game code uses with them.
 //
 // Readers and writers take the key from the matching field of
 // PlayerPrefsData::instante and never spell a key themselves. The strings are
@@ -17,6 +17,7 @@
 
 #include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
+#include "game/progress/store_keys.h"
 
 namespace engine::store {
 class KeyValueStore;
@@ -30,19 +31,19 @@ class PlayerPrefsData : public engine::Cloneable<PlayerPrefsData, engine::Behavi
   // destroyed (if no later instance has taken its place).
   inline static engine::LiveInstance<PlayerPrefsData> instante;
 
-  std::string _TotalDiamond = "TotalDiamon";
-  std::string _LevelIndex = "LevelIndex";
-  std::string _LevelCount = "LevelCount";
-  std::string _KeyCount = "Key";
-  std::string _SkateboardIndex = "SkateBoard";
-  std::string _SkateBoardValue = "FillAmound";  // never read or written
-  std::string _ShopSkateBoard = "ShopSkateBoard";
-  std::string _ShopBagIndex = "ShopBagIndex";
-  std::string _BagIndex = "BagIndex";
-  std::string _AdsCount = "Ads";  // never written
-  std::string _Sound = "Sound";
-  std::string _Music = "Music";
-  std::string _Vibrate = "Vibrate";
+  std::string _TotalDiamond = keys::TotalDiamond;
+  std::string _LevelIndex = keys::LevelIndex;
+  std::string _LevelCount = keys::LevelCount;
+  std::string _KeyCount = keys::KeyCount;
+  std::string _SkateboardIndex = keys::SkateboardIndex;
+  std::string _SkateBoardValue = keys::SkateBoardValue;
+  std::string _ShopSkateBoard = keys::ShopSkateBoard;
+  std::string _ShopBagIndex = keys::ShopBagIndex;
+  std::string _BagIndex = keys::BagIndex;
+  std::string _AdsCount = keys::AdsCount;
+  std::string _Sound = keys::Sound;
+  std::string _Music = keys::Music;
+  std::string _Vibrate = keys::Vibrate;
 
   void onCreated() override;
   void onDestroy() override;

@@ -13,15 +13,13 @@
 #include "game/audio/audio.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/rider/followers.h"
+#include "game/rider/reach.h"
 #include "game/rider/rider_hud.h"
 
 namespace game {
 
 namespace {
 
-constexpr float kLeftEdge = -2.7f;
-constexpr float kRightEdge = 2.3f;
-constexpr float kSteerReach = -2.5f;  // a push to the right lowers x: the track runs toward -z
 constexpr float kSteerRate = 10.0f;
 constexpr float kEnergyPerStep = 0.32f;  // counted per frame, not per second
 constexpr float kRollPerStep = 0.34f;
@@ -95,7 +93,7 @@ void SkateBoard::onFrame() {
   if (!GameEnd) {
     const float dt = runtime().deltaTime();
     engine::Vec3 p = self.position();
-    p.x = std::clamp(p.x, kLeftEdge, kRightEdge);
+    p.x = std::clamp(p.x, reach::kMinX, reach::kMaxX);
     self.setPosition(p);
 
     hud().hideStartPanel();
@@ -103,7 +101,7 @@ void SkateBoard::onFrame() {
 
     self.setPosition(self.position() + self.forward() * Speed * dt);
 
-    const float targetX = LastXPos + joystick->horizontal() * kSteerReach;
+    const float targetX = LastXPos - joystick->horizontal() * reach::kStick;
     p = self.position();
     p.x += (targetX - p.x) * engine::clamp01(dt * kSteerRate);
     self.setPosition(p);

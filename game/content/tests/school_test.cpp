@@ -22,6 +22,7 @@
 #include "game/progress/level_data.h"
 #include "game/progress/level_generate.h"
 #include "game/rider/followers.h"
+#include "game/rider/reach.h"
 #include "game/rider/skate_board.h"
 
 using namespace engine;
@@ -310,8 +311,8 @@ TEST(ShippedLevels, BuildCorridorsTheRiderCanPlay) {
       const auto& cubes = level.letters[w];
       ASSERT_EQ(cubes.size(), splitCharacters(level.record.Words[w]).size());
       for (const Vec3& p : cubes) {
-        EXPECT_GE(p.x, game::content::kReachMinX);
-        EXPECT_LE(p.x, game::content::kReachMaxX);
+        EXPECT_GE(p.x, game::reach::kMinX);
+        EXPECT_LE(p.x, game::reach::kMaxX);
         EXPECT_GT(p.z, level.finishZ);
         if (previous) {
           // At the rider's speed a cube comes at most every 0.7 s, and never
@@ -373,8 +374,8 @@ TEST(Content, TemplatesCarryTheirDepthsTagsAndTriggers) {
       auto* collider = child->getComponent<Collider>();
       ASSERT_NE(collider, nullptr);
       EXPECT_TRUE(collider->isTrigger());
-      EXPECT_GE(child->position().x, game::content::kReachMinX);
-      EXPECT_LE(child->position().x, game::content::kReachMaxX);
+      EXPECT_GE(child->position().x, game::reach::kMinX);
+      EXPECT_LE(child->position().x, game::reach::kMaxX);
       EXPECT_LE(child->position().z, 0.0f);
       EXPECT_GE(child->position().z, -kind.depth);
     }

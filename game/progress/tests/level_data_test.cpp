@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/text.h"
+#include "game/rider/reach.h"
 
 using game::LevelData;
 using game::loadLevelData;
@@ -43,8 +44,8 @@ TEST(ShippedLevels, LoadAndMeetTheInvariantsOfAUsableRecord) {
     for (auto& word : level.Words) letters += engine::splitCharacters(word).size();
     ASSERT_GE(level.wordPos.size(), letters);
     for (const engine::Vec3& p : level.wordPos) {
-      EXPECT_GE(p.x, -2.7f);
-      EXPECT_LE(p.x, 2.3f);
+      EXPECT_GE(p.x, game::reach::kMinX);
+      EXPECT_LE(p.x, game::reach::kMaxX);
       EXPECT_LE(p.z, 0.0f);
     }
     ASSERT_GE(level.diamond.size(), level.Words.size());

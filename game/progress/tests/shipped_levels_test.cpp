@@ -20,6 +20,7 @@
 #include "game/hud/ui_manager.h"
 #include "game/progress/level_data.h"
 #include "game/progress/level_generate.h"
+#include "game/rider/reach.h"
 #include "game/scenes/school.h"
 
 using namespace engine;
@@ -81,8 +82,8 @@ TEST(ShippedLevels, EveryRecordLoadsWithItsTemplatesAndCanBeRidden) {
         EXPECT_TRUE(hasShape(letters[i])) << "no shape for \"" << letters[i] << "\"";
         ASSERT_LT(k, level.wordPos.size()) << "no wordPos entry for letter " << i;
         const Vec3& at = level.wordPos[k];
-        EXPECT_GE(at.x, game::content::kReachMinX) << "letter " << i;
-        EXPECT_LE(at.x, game::content::kReachMaxX) << "letter " << i;
+        EXPECT_GE(at.x, game::reach::kMinX) << "letter " << i;
+        EXPECT_LE(at.x, game::reach::kMaxX) << "letter " << i;
         if (i == 0) continue;
         const Vec3& before = level.wordPos[k - 1];
         EXPECT_GE(before.z - at.z, kMinLetterGap) << "letters " << i - 1 << " and " << i << " along the corridor";

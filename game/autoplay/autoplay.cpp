@@ -1,0 +1,294 @@
+#include "game/autoplay/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/input/joystick.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
+#include "game/hud/round_view.h"
+#include "game/hud/ui_manager.h"
+#include "game/progress/level_generate.h"
+#include "game/rider/reach.h"
+#include "game/rider/skate_board.h"
+
+namespace game {
+
+namespace {
+
+using engine::SceneObject;
+using engine::Vec2;
+
+// Pointer ids no platform touch or mouse uses, so a player's own pointers in
+// the window never mix with the bot's.
+constexpr int kSteeringFinger = 20;
+constexpr int kTapFinger = 21;
+
+// A player's pause before pressing a control that has just appeared, and
+// between two presses of one that did not react.
+constexpr double kReaction = 0.4;
+constexpr double kRetap = 1.0;
+
+// The track builder hands over to the HUD on its first frame; a level still
+// not set up this long after its scene opened will never be.
+constexpr double kSetUpWait = 10.0;
+
+bool shown(const engine::Ref<SceneObject>& object) { return object && object->activeInHierarchy(); }
+
+// The first active, enabled button under `root` bound to `operation`, else
+// the first one at all.
+engine::Button* controlUnder(const engine::Ref<SceneObject>& root, std::string_view operation) {
+  if (!shown(root)) return nullptr;
+  engine::Button* any = nullptr;
+  for (engine::Button* b : root->getComponentsInChildren<engine::Button>()) {
+    if (!b->isActiveAndEnabled()) continue;
+    if (b->operation == operation) return b;
+    if (!any) any = b;
+  }
+  return any;
+}
+
+std::string seconds(double s) {
+  std::ostringstream text;
+  text << s;
+  return text.str();
+}
+
+}  // namespace
+
+Autoplay::Autoplay(engine::Runtime& runtime, AutoplaySettings settings, LevelSink sink)
+    : runtime_(runtime), settings_(settings), sink_(std::move(sink)) {
+  settings_.levels = std::max(settings_.levels, 1);
+}
+
+std::shared_ptr<Autoplay> Autoplay::attach(engine::Runtime& runtime, AutoplaySettings settings, LevelSink sink) {
+  engine::Input* input = runtime.find<engine::Input>();
+  if (!input) {
+    engine::debug::error("autoplay: the runtime has no Input service to press and steer through");
+    return nullptr;
+  }
+  auto bot = std::make_shared<Autoplay>(runtime, settings, std::move(sink));
+  bot->input_ = input;
+  input->addSource(bot);
+  return bot;
+}
+
+void Autoplay::detach() {
+  if (input_) input_->removeSource(this);
+  input_ = nullptr;
+}
+
+void Autoplay::poll(engine::Input& input, std::uint64_t frame, double time) {
+  if (finished_) {
+    releaseFinger(input);
+    return;
+  }
+  try {
+    step(input, frame, time);
+  } catch (const std::exception& e) {
+    releaseFinger(input);
+    giveUp(std::string("the autoplay stopped on an error: ") + e.what());
+  }
+}
+
+void Autoplay::giveUp(std::string why) {
+  engine::debug::error("autoplay: " + why);
+  failure_ = std::move(why);
+  finished_ = true;
+}
+
+void Autoplay::enter(Phase phase, double time) {
+  attempt_.phase = phase;
+  attempt_.phaseSince = time;
+  attempt_.control.reset();
+  attempt_.lastTap = -1.0;
+}
+
+void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
+  UIManager* ui = UIManager::instante;
+  // Every level is played in a freshly loaded scene, with a manager of its own.
+  if (!started_ || (ui && attempt_.ui.get() != ui)) {
+    started_ = true;
+    releaseFinger(input);
+    attempt_ = Attempt{};
+    attempt_.ui.reset(ui);
+    attempt_.startTime = time;
+    attempt_.startFrame = frame;
+    enter(Phase::Starting, time);
+  }
+  Attempt& a = attempt_;
+  const RoundResult result = ui ? ui->round().result : RoundResult::Loading;
+
+  switch (a.phase) {
+    case Phase::Starting:
+      if (!ui) break;
+      if (result != RoundResult::Loading && result != RoundResult::Ready) {
+        enter(Phase::Riding, time);
+        break;
+      }
+      // Until the track builder has handed over, there is no level to start.
+      if (result == RoundResult::Ready && shown(ui->StartPanel)) {
+        pressWhenDue(input, ui->StartPanel->getComponent<engine::Button>(), time, kReaction);
+      }
+      break;
+    case Phase::Riding:
+      if (!ui) break;
+      if (result == RoundResult::Complete) {
+        releaseFinger(input);
+        finishLevel(true, frame, time);
+        enter(Phase::Complete, time);
+      } else if (result == RoundResult::Failed) {
+        releaseFinger(input);
+        finishLevel(false, frame, time);
+        enter(Phase::Failed, time);
+      } else if (settings_.bot == BotKind::Letters) {
+        steer(input, frame);
+      }
+      break;
+    case Phase::Complete: {
+      if (!ui) break;
+      // NextLevel shows the chest panel instead of loading the scene when
+      // three keys are held.
+      const bool chest = shown(ui->ChestSelectPanel);
+      engine::Button* control =
+          chest ? controlUnder(ui->ChestSelectPanel, "ChestPanelNext")
+                : (shown(ui->NextLevelButton) ? ui->NextLevelButton->getComponent<engine::Button>() : nullptr);
+      // After the last level its next control still runs, which stores the
+      // level count and keys as a player's run would.
+      const bool last = static_cast<int>(reports_.size()) >= settings_.levels;
+      if (pressWhenDue(input, control, time, kReaction) && last) finished_ = true;
+      break;
+    }
+    case Phase::Failed: {
+      if (!ui) break;
+      engine::Button* restart = controlUnder(ui->LevelFailedPanel, "RestartLevel");
+      if (pressWhenDue(input, restart, time, kReaction) && static_cast<int>(reports_.size()) >= settings_.levels) {
+        finished_ = true;
+      }
+      break;
+    }
+  }
+  if (finished_) return;
+
+  const bool playing = a.phase == Phase::Starting || a.phase == Phase::Riding;
+  const double since = playing ? a.startTime : a.phaseSince;
+  const bool neverSetUp = a.phase == Phase::Starting && ui && result == RoundResult::Loading &&
+                          time - a.startTime > std::min(kSetUpWait, settings_.levelSeconds);
+  if (neverSetUp || time - since > settings_.levelSeconds) {
+    releaseFinger(input);
+    const int level = ui ? ui->levelCount : 0;
+    const std::string record = LevelGenerate::instante ? LevelGenerate::instante->recordPath : "";
+    std::string what = "level " + std::to_string(level) + (record.empty() ? "" : " (" + record + ")");
+    if (neverSetUp) {
+      giveUp(what + " neither completed nor failed: it was never set up (the log says why)");
+    } else if (playing) {
+      giveUp(what + " neither completed nor failed within " + seconds(settings_.levelSeconds) + " s of game time");
+    } else {
+      giveUp(what + ": no control led on from the " + (a.phase == Phase::Complete ? "level-complete" : "level-failed") +
+             " panel within " + seconds(settings_.levelSeconds) + " s of game time");
+    }
+  }
+}
+
+void Autoplay::finishLevel(bool complete, std::uint64_t frame, double time) {
+  const RoundView round = currentRound(runtime_);
+  LevelReport r;
+  r.level = round.level;
+  r.record = round.record;
+  r.complete = complete;
+  r.lettersMatched = round.lettersMatched;
+  r.lettersTotal = round.lettersTotal;
+  r.diamonds = round.diamonds;
+  r.multiplier = complete ? round.multiplier : 0;
+  r.totalDiamonds = round.storedDiamonds;
+  r.gameSeconds = time - attempt_.startTime;
+  r.frames = frame - attempt_.startFrame;
+  reports_.push_back(r);
+  if (sink_) sink_(r);
+}
+
+void Autoplay::steer(engine::Input& input, std::uint64_t frame) {
+  SkateBoard* rider = SkateBoard::instante;
+  if (!rider || rider->GameEnd) {
+    releaseFinger(input);
+    return;
+  }
+  const engine::Joystick* stick = rider->joystick.get();
+  if (!stick) return;
+  attempt_.track.scan(runtime_, frame);
+  const float goal = steeringGoal(attempt_.track.look(attempt_.ui.get()));
+  const float x = rider->object().position().x;
+  // Held, the stick pulls the rider to LastXPos - reach * h; a release moves
+  // LastXPos to where he is. A goal beyond the reach is met in two holds.
+  float h = (rider->LastXPos - goal) / reach::kStick;
+  if (std::abs(h) > 1.0f && fingerDown_) {
+    const float farthest = rider->LastXPos - reach::kStick * (h > 0.0f ? 1.0f : -1.0f);
+    if (std::abs(x - farthest) < 0.3f) {
+      releaseFinger(input);
+      return;
+    }
+  }
+  h = std::clamp(h, -1.0f, 1.0f);
+  if (!fingerDown_) {
+    const Vec2 screen = input.screenSize();
+    fingerBase_ = Vec2(screen.x * 0.5f, screen.y * std::clamp(stick->lowerFraction, 0.0f, 1.0f) * 0.4f);
+    input.pointerDown(kSteeringFinger, fingerBase_);
+    fingerDown_ = true;
+  }
+  input.pointerMove(kSteeringFinger, fingerBase_ + Vec2(h * stick->radius, 0.0f));
+}
+
+void Autoplay::releaseFinger(engine::Input& input) {
+  if (!fingerDown_) return;
+  input.pointerUp(kSteeringFinger, fingerBase_);
+  fingerDown_ = false;
+}
+
+bool Autoplay::pressWhenDue(engine::Input& input, engine::Button* control, double time, double delay) {
+  Attempt& a = attempt_;
+  if (!control) return false;
+  if (a.control.get() != control) {
+    a.control.reset(control);
+    a.controlSince = time;
+    a.lastTap = -1.0;
+  }
+  if (time - a.controlSince < delay) return false;
+  if (a.lastTap >= 0.0 && time - a.lastTap < kRetap) return false;
+  a.lastTap = time;
+  tap(input, *control);
+  return true;
+}
+
+void Autoplay::tap(engine::Input& input, engine::Button& control) {
+  releaseFinger(input);
+  const auto* rect = control.object().getComponent<engine::RectTransform>();
+  if (!rect) {
+    engine::debug::warning("autoplay: the control " + control.object().path() + " has no rectangle to tap");
+    return;
+  }
+  const engine::Rect r = rect->screenRect();
+  Vec2 point = r.centre();
+  // A player whose tap on the middle lands on something else aims elsewhere
+  // on the control.
+  if (const auto* ui = runtime_.find<engine::UiSystem>(); ui && ui->buttonAt(point) != &control) {
+    constexpr int kGrid = 5;
+    for (int i = 0; i < kGrid * kGrid; ++i) {
+      const Vec2 t((static_cast<float>(i % kGrid) + 0.5f) / kGrid, (static_cast<float>(i / kGrid) + 0.5f) / kGrid);
+      const Vec2 p = r.min + (r.max - r.min) * t;
+      if (ui->buttonAt(p) == &control) {
+        point = p;
+        break;
+      }
+    }
+  }
+  input.pointerDown(kTapFinger, point);
+  input.pointerUp(kTapFinger, point);
+}
+
+}  // namespace game

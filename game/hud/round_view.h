@@ -1,0 +1,36 @@
+#pragma once
+// What can be read of the round being played: a copy kept by the HUD manager
+// as the round goes (set-up, letters, diamonds, keys, start, outcome), never a
+// way into the game. The bot's reports and the page's status are copies of it.
+#include <string>
+
+namespace engine {
+class Runtime;
+}
+
+namespace game {
+
+enum class RoundResult { Loading, Ready, Playing, Complete, Failed };
+
+// "loading" (no level set up yet), "ready" (start not pressed), "playing",
+// "complete" or "failed".
+const char* resultName(RoundResult result);
+
+struct RoundView {
+  std::string record;      // the level record being played
+  int level = 0;           // the stored level count it is played as; 0 before the set-up
+  int lettersMatched = 0;  // letters picked for a box of the shown word, over every word
+  int lettersTotal = 0;    // letters of all the level's words
+  int diamonds = 0;        // diamonds picked in the level, before the multiplier
+  int multiplier = 0;      // the multiplier the level completed with; 0 until then
+  RoundResult result = RoundResult::Loading;
+  int keys = 0;            // keys held: the stored ones and those picked in the level
+  int storedLevels = 0;    // the stored level count (0 when nothing is stored)
+  int storedDiamonds = 0;  // the stored diamond total
+};
+
+// The round of the live HUD manager with the stored totals; a "loading" view
+// (the stored totals only) while there is no manager or no level is set up.
+RoundView currentRound(const engine::Runtime& runtime);
+
+}  // namespace game
