@@ -6,8 +6,9 @@
 // channel (`Music`, the audio source on the main camera's object). Both are
 // taken on the first frame.
 //
-// Slots of `Sounds`: 0 diamond, 1 letter cube, 2 key, 3 crash, 4 finish
-// line, 5 pedestrian, 6 dancer / level-end diamond, 7 "Boy".
+// Slots of `Sounds`: the constants of sound_slots.h (0 diamond, 1 letter
+// cube, 2 key, 3 crash, 4 finish line, 5 pedestrian, 6 dancer / level-end
+// diamond, 7 "Boy").
 //
 // Three switches (effects, music, vibration) are stored as the flags "Sound",
 // "Music" and "Vibrate" (1 = off, 0 or absent = on), applied on the first
@@ -20,6 +21,7 @@
 #include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/widgets.h"
+#include "game/audio/sound_slots.h"
 
 namespace game {
 

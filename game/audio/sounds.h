@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "engine/audio/clip.h"
+#include "game/audio/sound_slots.h"
 
 namespace game {
 
-constexpr int kSoundSlotCount = 8;
-
-// Slot by slot: 0 diamond blip, 1 letter blip, 2 key chime, 3 crash, 4 finish
+// Slot by slot (sound_slots.h): 0 diamond blip, 1 letter blip, 2 key chime, 3 crash, 4 finish
 // fanfare, 5 pedestrian "hey", 6 dancer pop, 7 "Boy" beep.
 std::vector<engine::ClipPtr> makeSlotClips();
 // A short melody over a bass line that loops without a seam: it starts and

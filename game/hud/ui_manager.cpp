@@ -16,7 +16,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/audio/audio.h"
 #include "game/progress/player_prefs_data.h"
-#include "game/reporting/facebook_test.h"
+#include "game/reporting/round_reporter.h"
 #include "game/rider/followers.h"
 #include "game/rider/skate_board.h"
 
@@ -540,7 +540,7 @@ void UIManager::spawnLevelEndDiamond() {
   const engine::Ref<engine::SceneObject> flying(copy);
   engine::tween::move(copy, goal, 0.4f).setEase(ease);
   engine::tween::scale(copy, 0.8f, 0.4f).onComplete(*this, [this, flying] {
-    if (Audio::instante) Audio::instante->SoundPlay(6, false);
+    if (Audio::instante) Audio::instante->SoundPlay(sound::kDancer, false);
     if (flying) flying->destroy();
     pulse(DiamondParent, 1.1f, 0.1f);
   });

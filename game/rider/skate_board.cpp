@@ -31,7 +31,7 @@ T& own(const engine::SceneObject& object, const char* what) {
 }
 
 RiderHud& hud() { return engine::require(RiderHud::current, "RiderHud::current (the HUD)"); }
-Audio& sound() { return engine::require(Audio::instante, "Audio::instante"); }
+Audio& soundManager() { return engine::require(Audio::instante, "Audio::instante"); }
 
 }  // namespace
 
@@ -178,7 +178,7 @@ void SkateBoard::GameOver() {
   if (GameEnd) return;
   own<engine::RigidBody>(object(), "rider's RigidBody").setVelocity(engine::Vec3(0.0f));
   GameEnd = true;
-  sound().SoundPlay(3, false);
+  soundManager().SoundPlay(sound::kCrash, false);
   engine::require(CameraFollow::instante, "CameraFollow::instante").stopFollowing();
   engine::require(DeleteObject::instante, "DeleteObject::instante").Follow = false;
   Speed = 0.0f;
@@ -222,21 +222,21 @@ void SkateBoard::onTriggerEnter(engine::Collider& other) {
   engine::SceneObject& self = object();
   if (touched.compareTag("Box")) {
     hud().LetterSpawn(touched, self);
-    sound().SoundPlay(1, true);
+    soundManager().SoundPlay(sound::kLetter, true);
     touched.setActive(false);
   } else if (touched.compareTag("Boy")) {
-    sound().SoundPlay(7, false);
+    soundManager().SoundPlay(sound::kBoy, false);
   } else if (touched.compareTag("Diamond")) {
     touched.setActive(false);
-    sound().SoundPlay(0, true);
+    soundManager().SoundPlay(sound::kDiamond, true);
     hud().DiamondImgSpawn(self);
   } else if (touched.compareTag("Key")) {
     touched.setActive(false);
-    sound().SoundPlay(2, false);
+    soundManager().SoundPlay(sound::kKey, false);
     hud().KeyImgSpawn(self);
   } else if (touched.compareTag("ChangeWord") && LetterCollider) {
     hud().ChangeWord();
-    sound().audioSource->setPitch(1.0f);
+    soundManager().audioSource->setPitch(1.0f);
   } else if (touched.compareTag("FinishLine") && !GameEnd && !finishLineCrossed_) {
     FinishLine();
   } else if (touched.compareTag("Finish")) {
@@ -261,7 +261,7 @@ void SkateBoard::onCollisionEnter(const engine::Collision& collision) {
 void SkateBoard::FinishLine() {
   finishLineCrossed_ = true;
   anim->setBool("Finish", true);
-  sound().SoundPlay(4, false);
+  soundManager().SoundPlay(sound::kFinishLine, false);
   EnergyBarValue = EnergyBar->value();
   GameEnd = true;
   Bodytarget->setLocalPosition(engine::Vec3(0.0f));

@@ -11,7 +11,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/audio/audio.h"
 #include "game/hud/ui_manager.h"
-#include "game/reporting/facebook_test.h"
+#include "game/reporting/round_reporter.h"
 
 namespace game {
 

@@ -24,13 +24,17 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-// The table's rows: folder -> the folders it may include.
+// The rows of the table in the README's section on folders: folder -> the
+// folders it may include.
 std::map<std::string, std::set<std::string>> readRules(const fs::path& readme) {
   std::map<std::string, std::set<std::string>> rules;
   std::istringstream lines(readFile(readme));
   const std::regex row(R"(^\|\s*`([a-z_]+)`\s*\|[^|]*\|([^|]*)\|\s*$)");
   const std::regex name("`([a-z_]+)`");
+  bool inSection = false;
   for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("## ", 0) == 0) inSection = line == "## Folders and the way includes go";
+    if (!inSection) continue;
     std::smatch m;
     if (!std::regex_match(line, m, row)) continue;
     std::set<std::string>& allowed = rules[m[1]];

@@ -1,4 +1,4 @@
-#include "game/reporting/facebook_test.h"
+#include "game/reporting/round_reporter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #pragma once
 // The round reporter of the gameplay scene: makes sure the social client is
 // started and sends the "Round Started" and "Round Complete" app events with
-// the round counter as their value.
+// the round counter as their value. Its class name, FacebookTest, is the one
+// the scenes know it by (binding), not a test.
 #include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 
