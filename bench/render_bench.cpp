@@ -13,8 +13,8 @@
 #include "bench/bench_support.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
@@ -72,7 +72,7 @@ double timedFrame(benchmark::State& state, Window& window) {
 }
 
 void buildCorridor(Scene& scene, int count) {
-  const LetterCube letterCube = makeLetterCube("A");
+  const GlyphCube letterCube = makeGlyphCube("A");
   const std::vector<MeshPtr> meshes = {
       makeBox(),
       makeBox(Vec3(1, 2, 0.3f)),
@@ -95,7 +95,7 @@ void buildCorridor(Scene& scene, int count) {
     o.setLocalRotation(fromEulerDegrees(Vec3(0, random.range(0.0f, 360.0f), 0)));
     Material m{Vec4(random.range(0.2f, 1.0f), random.range(0.2f, 1.0f), random.range(0.2f, 1.0f), 1.0f), "", false};
     auto& r = o.addComponent<MeshRenderer>(meshes[static_cast<std::size_t>(kind)], m);
-    if (kind == 3) r.letter = letters[i % 8];
+    if (kind == 3) r.glyph = letters[i % 8];
   }
 }
 
@@ -123,9 +123,10 @@ void buildHud(Scene& scene) {
     fill.fill = UiImage::Fill::Horizontal;
     fill.setFillAmount(0.4f + 0.3f * i);
   }
-  element(Vec2(48, 48), Vec2(-220, -420)).addComponent<UiImage>(Sprite("diamond"));
+  element(Vec2(48, 48), Vec2(-220, -420)).addComponent<UiImage>(Sprite("star"));
   element(Vec2(160, 48), Vec2(-110, -420)).addComponent<Text>("12345").fontSize = 36;
-  for (int i = 0; i < 3; ++i) element(Vec2(40, 40), Vec2(140 + i * 44.0f, -420)).addComponent<UiImage>(Sprite("key"));
+  for (int i = 0; i < 3; ++i)
+    element(Vec2(40, 40), Vec2(140 + i * 44.0f, -420)).addComponent<UiImage>(Sprite("circle"));
 }
 
 void BM_RenderCorridorFrame(benchmark::State& state) {

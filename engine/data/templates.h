@@ -1,6 +1,6 @@
 #pragma once
-// The named object templates that data records refer to (diamond groups, wall
-// segments...). The game registers them; loaders resolve names through it.
+// The named object templates that data records refer to (a group of pickups,
+// a wall segment...). The game registers them; loaders resolve names through it.
 // Runtime service: runtime.provide(std::make_shared<TemplateCatalogue>()).
 #include <map>
 #include <string>

@@ -255,10 +255,10 @@ MeshPtr makeDiamond(const Vec3& size) {
   return b.finish();
 }
 
-LetterCube makeLetterCube(std::string letter, float size, float roundness) {
+GlyphCube makeGlyphCube(std::string glyph, float size, float roundness) {
   const Vec3 s(std::max(size, 0.0f));
   MeshPtr mesh = roundness > 0.0f ? makeRoundedBox(s, roundness * size, 2) : makeBox(s);
-  return {std::move(mesh), std::move(letter)};
+  return {std::move(mesh), std::move(glyph)};
 }
 
 }  // namespace engine

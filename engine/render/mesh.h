@@ -48,13 +48,13 @@ MeshPtr makeSphere(float radius = 0.5f, int segments = 16, int rings = 12);
 // An octahedron with flat faces: tips at +-size.y/2, waist +-size.x/2, +-size.z/2.
 MeshPtr makeDiamond(const Vec3& size = Vec3(0.6f, 1.0f, 0.6f));
 
-// A cube that shows a letter on each of its faces: the body mesh plus the
-// letter (one UTF-8 character) the renderer stamps from its font atlas onto
-// the faces of the mesh's bounds (see MeshRenderer::letter).
-struct LetterCube {
+// A cube that shows a glyph on each of its faces: the body mesh plus the
+// glyph (one UTF-8 character) the renderer stamps from its font atlas onto
+// the faces of the mesh's bounds (see MeshRenderer::glyph).
+struct GlyphCube {
   MeshPtr mesh;
-  std::string letter;
+  std::string glyph;
 };
-LetterCube makeLetterCube(std::string letter, float size = 1.0f, float roundness = 0.08f);
+GlyphCube makeGlyphCube(std::string glyph, float size = 1.0f, float roundness = 0.08f);
 
 }  // namespace engine

@@ -31,10 +31,10 @@ class MeshRenderer : public Cloneable<MeshRenderer, Component> {
   std::shared_ptr<const Mesh> mesh;
   Material material;
   bool visible = true;
-  // One UTF-8 character stamped on the six faces of the mesh's bounds (a
-  // letter cube); empty for none.
-  std::string letter;
-  Vec4 letterColour{1.0f};
+  // One UTF-8 character stamped from the bold font on the six faces of the
+  // mesh's bounds; empty for none.
+  std::string glyph;
+  Vec4 glyphColour{1.0f};
 };
 
 }  // namespace engine

@@ -24,15 +24,15 @@ using namespace engine::gl;
 namespace {
 
 // Per instance: model matrix, normal matrix, colour, atlas rectangle and the
-// glyph's box on a face (letter stamps only).
+// glyph's box on a face (glyph stamps only).
 constexpr int kInstanceFloats = 16 + 9 + 4 + 4 + 4;
 constexpr GLsizei kInstanceStride = kInstanceFloats * sizeof(float);
 
 enum BatchFlags { kUnlit = 1, kBlended = 2, kDecal = 4, kMirrored = 8 };
 enum TextureMode { kNoTexture = 0, kRgbaTexture = 1, kCoverageTexture = 2 };
 
-// Share of a letter cube's face the letter's em box takes.
-constexpr float kLetterFaceShare = 0.78f;
+// Share of a face the stamped glyph's em box takes.
+constexpr float kGlyphFaceShare = 0.78f;
 
 unsigned compileShader(GLenum type, const char* header, const char* source) {
   const GLuint shader = glCreateShader(type);
@@ -145,10 +145,10 @@ bool Renderer::init() {
   const std::string fonts = assetRoot_ + "/fonts/";
   regularFont_ = bakedFont(fonts + "DejaVuSans.ttf", 64.0f);
   if (regularFont_->loaded()) fontTexture_[0] = uploadCoverage(*regularFont_);
-  // Letter cubes show their letter large: the bold atlas is baked bigger.
+  // Stamped glyphs show large: the bold atlas is baked bigger.
   boldFont_ = bakedFont(fonts + "DejaVuSans-Bold.ttf", 96.0f);
   if (boldFont_->loaded()) fontTexture_[1] = uploadCoverage(*boldFont_);
-  // Letter stamps: the six faces of a unit box, a hair outside it.
+  // Glyph stamps: the six faces of a unit box, a hair outside it.
   decalMesh_ = makeBox(Vec3(1.006f));
   particleMesh_ = makeBox(Vec3(1.0f, 1.0f, 0.05f));
   if (!initUi()) return false;
@@ -459,12 +459,12 @@ void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
   appendInstance(body.data, world, idPass ? idColour(r.object()) : r.material.colour, Vec4(0, 0, 1, 1),
                  Vec4(0, 0, 1, 1));
 
-  if (!r.letter.empty() && fontTexture_[1] && !idPass) {
-    const std::u32string chars = decodeUtf8(r.letter);
+  if (!r.glyph.empty() && fontTexture_[1] && !idPass) {
+    const std::u32string chars = decodeUtf8(r.glyph);
     const Glyph* g = chars.empty() ? nullptr : boldFont_->find(chars.front());
     if (!g) {
-      if (warned_.insert("letter " + r.letter).second) {
-        debug::warning("Renderer: no glyph for the letter \"" + r.letter + "\" on " + r.object().path());
+      if (warned_.insert("glyph " + r.glyph).second) {
+        debug::warning("Renderer: no glyph for \"" + r.glyph + "\" on " + r.object().path());
       }
       return;
     }
@@ -473,13 +473,13 @@ void Renderer::addInstance(const MeshRenderer& r, const Mat4& world) {
     if (!decal) return;
     const Bounds& b = r.mesh->bounds;
     const Mat4 model = world * glm::translate(Mat4(1.0f), b.center()) * glm::scale(Mat4(1.0f), b.size());
-    const float perPixel = kLetterFaceShare / (boldFont_->ascent() - boldFont_->descent());
+    const float perPixel = kGlyphFaceShare / (boldFont_->ascent() - boldFont_->descent());
     const Vec2 size = (g->offsetMax - g->offsetMin) * perPixel;
     const Vec4 box(0.5f - size.x * 0.5f, 0.5f - size.y * 0.5f, size.x, size.y);
     const Vec4 rect(g->uvMin.x, g->uvMin.y, g->uvMax.x - g->uvMin.x, g->uvMax.y - g->uvMin.y);
     int decalFlags = kDecal | kBlended | (flags & (kUnlit | kMirrored));
     Batch& stamps = batch(decal, fontTexture_[1], kCoverageTexture, decalFlags, distance);
-    appendInstance(stamps.data, model, r.letterColour, rect, box);
+    appendInstance(stamps.data, model, r.glyphColour, rect, box);
   }
 }
 
@@ -508,7 +508,7 @@ void Renderer::drawScene(const Scene& scene, const RenderView& view) {
 
 void Renderer::flushBatches(const RenderView& view) {
   if (batchCount_ == 0) return;
-  // Opaque first, then blended far to near, letter stamps last.
+  // Opaque first, then blended far to near, glyph stamps last.
   std::vector<Batch*> order;
   order.reserve(batchCount_);
   for (std::size_t i = 0; i < batchCount_; ++i) order.push_back(&batches_[i]);

@@ -110,7 +110,7 @@ class Renderer {
   void addTexture(const std::string& name, const Image& image);
 
   // The frame as the game shows it: clear, the 3D pass of the open and the
-  // surviving scene from the main camera (engine/ui's Camera::main), then
+  // surviving scene from the main camera (Camera::main, engine/render/camera.h), then
   // the UI pass.
   void render(const Runtime& runtime);
   // The UI pass alone: the canvases of the runtime's UiSystem, in its draw
@@ -133,7 +133,7 @@ class Renderer {
   // The object-id pass: the frame of render() drawn again offscreen with
   // every mesh, particle, image and text in a flat colour naming its object,
   // then read back: one entry for each object with a visible pixel, after
-  // occlusion (blended meshes count as solid). Letter stamps count as their
+  // occlusion (blended meshes count as solid). Glyph stamps count as their
   // cube. The back buffer and the counters are left as they were.
   std::vector<ObjectCoverage> objectCoverage(const Runtime& runtime);
 
@@ -190,7 +190,7 @@ class Renderer {
   Lighting lighting_;
   RenderStats stats_;
 
-  // Meshes, and letter stamps.
+  // Meshes, and glyph stamps.
   unsigned meshPrograms_[2] = {0, 0};
   struct MeshUniforms {
     int viewProjection, cameraPosition, cameraForward, lightDirection, lightColour, ambient, fogColour, fog, texture,

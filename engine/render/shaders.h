@@ -9,7 +9,7 @@ unsigned linkProgram(const char* vertexSource, const char* fragmentSource, const
 
 namespace shaders {
 
-// Both mesh programs share these sources; the letter-stamp program is
+// Both mesh programs share these sources; the glyph-stamp program is
 // compiled with DECAL defined. Each is prefixed with kMeshHeader.
 inline constexpr const char* kMeshHeader = "#version 300 es\n";
 inline constexpr const char* kDecalHeader = "#version 300 es\n#define DECAL 1\n";

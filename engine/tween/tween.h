@@ -2,7 +2,7 @@
 // Tweens: a value of a scene object driven from where it is to a goal over a
 // duration, along an ease curve.
 //
-//   tween::move(letter, box.position(), 0.5f).onComplete(manager, [&] { ... });
+//   tween::move(label, box.position(), 0.5f).onComplete(manager, [&] { ... });
 //   tween::scale(box, 1.2f, 0.3f).setEase(ease);
 //
 // A tween starts when it is made: its start value is read at that moment,

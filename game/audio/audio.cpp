@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
-#include "engine/ui/camera.h"
+#include "engine/render/camera.h"
 #include "game/audio/vibration.h"
 #include "game/progress/player_prefs_data.h"
 

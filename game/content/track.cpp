@@ -132,7 +132,7 @@ engine::ObjectPtr makeLetterCubeTemplate() {
   collider.setSize(Vec3(1.0f));
   collider.setTrigger(true);
   auto& renderer = cube->addComponent<engine::MeshRenderer>(letterCubeBody(), m::letterCube());
-  renderer.letterColour = {1.0f, 1.0f, 1.0f, 1.0f};
+  renderer.glyphColour = {1.0f, 1.0f, 1.0f, 1.0f};
   return cube;
 }
 
@@ -310,8 +310,8 @@ FinishArea makeFinishArea() {
     block.setTag("ScoreX");
     block.addComponent<engine::BoxCollider>().setSize({kCorridorWidth - 0.4f, 0.2f, kMultiplierDepth});
     auto* renderer = block.getComponent<engine::MeshRenderer>();
-    renderer->letter = std::to_string(i);
-    renderer->letterColour = {1.0f, 1.0f, 1.0f, 1.0f};
+    renderer->glyph = std::to_string(i);
+    renderer->glyphColour = {1.0f, 1.0f, 1.0f, 1.0f};
   }
   SceneObject& wall = parts::child(*out.row, std::to_string(kMultiplierBlocks + 1),
                                    {kBack, 0.0f, rowEnd - kWallDepth * 0.5f}, "Finish");

@@ -100,7 +100,7 @@ void LevelGenerate::importLevel() {
           if (mesh && mesh->name == doubled) {
             if (auto* renderer = cube.getComponent<engine::MeshRenderer>()) {
               renderer->mesh = mesh;
-              renderer->letter = letterChar[i];
+              renderer->glyph = letterChar[i];
             }
             break;
           }

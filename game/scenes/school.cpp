@@ -10,7 +10,7 @@
 #include "engine/data/templates.h"
 #include "engine/input/joystick.h"
 #include "engine/physics/physics.h"
-#include "engine/ui/camera.h"
+#include "engine/render/camera.h"
 #include "game/audio/audio.h"
 #include "game/audio/sounds.h"
 #include "game/content/models.h"

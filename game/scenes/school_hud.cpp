@@ -10,6 +10,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "game/audio/audio.h"
+#include "game/content/icons.h"
 #include "game/hud/ui_manager.h"
 #include "game/reporting/round_reporter.h"
 
@@ -179,6 +180,7 @@ void buildSoundPanel(engine::Scene& scene, SceneObject& canvas, Audio& audio, Sc
 }  // namespace
 
 SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
+  content::registerIcons();
   SchoolHud hud;
   SceneObject& managerObject = scene.createObject("UIManager");
   UIManager& ui = managerObject.addComponent<UIManager>();

@@ -107,9 +107,9 @@ TEST(Mesh, RoundedBoxClampsRadiusAndKeepsFlatFaces) {
   EXPECT_TRUE(found);
 }
 
-TEST(Mesh, LetterCubeCarriesItsLetterAndDegenerateSizesStayValid) {
-  const LetterCube cube = makeLetterCube("Ş", 1.0f);
-  EXPECT_EQ(cube.letter, "Ş");
+TEST(Mesh, GlyphCubeCarriesItsGlyphAndDegenerateSizesStayValid) {
+  const GlyphCube cube = makeGlyphCube("Ş", 1.0f);
+  EXPECT_EQ(cube.glyph, "Ş");
   ASSERT_TRUE(cube.mesh);
   EXPECT_NEAR(cube.mesh->bounds.size().x, 1.0f, 1e-5f);
 

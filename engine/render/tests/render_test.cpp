@@ -125,12 +125,12 @@ TEST_F(RenderTest, ObjectsAppearWhereTheCameraPutsThem) {
   EXPECT_EQ(renderer_->stats().triangles, 4 * 12);
 }
 
-TEST_F(RenderTest, LetterIsStampedReadableOnTheFaceTowardTheCamera) {
-  LetterCube cube = makeLetterCube("L", 1.0f, 0.0f);
+TEST_F(RenderTest, GlyphIsStampedReadableOnTheFaceTowardTheCamera) {
+  GlyphCube cube = makeGlyphCube("L", 1.0f, 0.0f);
   SceneObject& o = add("L", cube.mesh, Vec4(1), Vec3(0));
   auto* r = o.getComponent<MeshRenderer>();
-  r->letter = cube.letter;
-  r->letterColour = Vec4(0, 0, 0, 1);
+  r->glyph = cube.glyph;
+  r->glyphColour = Vec4(0, 0, 0, 1);
   r->material.unlit = true;
   const RenderView view =
       perspectiveView(Vec3(0, 0, 2.2f), fromEulerDegrees(Vec3(0, 180, 0)), 60.0f, float(kWidth) / kHeight, 0.1f, 50);
@@ -159,15 +159,15 @@ TEST_F(RenderTest, LetterIsStampedReadableOnTheFaceTowardTheCamera) {
   // An "L" has its ink low and to the left; mirrored it would lean right.
   EXPECT_LT(centroid.x, centre.x);
   EXPECT_GT(centroid.y, centre.y);
-  // The letter sits in the middle of the face.
+  // The glyph sits in the middle of the face.
   EXPECT_NEAR(centre.x, (a.x + b.x) / 2, 0.15f * (b.x - a.x));
   EXPECT_NEAR(centre.y, (a.y + b.y) / 2, 0.15f * (b.y - a.y));
   EXPECT_EQ(renderer_->stats().drawCalls, 2);  // the cube, then its stamps
 
-  // A letter the atlas lacks, and a broken mesh: logged once, nothing drawn
+  // A glyph the atlas lacks, and a broken mesh: logged once, nothing drawn
   // for them, the rest unharmed.
   debug::Capture capture;
-  r->letter = "\xE4\xB8\x80";
+  r->glyph = "\xE4\xB8\x80";
   auto broken = std::make_shared<Mesh>();
   broken->name = "Broken";
   broken->positions = {Vec3(0), Vec3(1, 0, 0)};
@@ -177,7 +177,7 @@ TEST_F(RenderTest, LetterIsStampedReadableOnTheFaceTowardTheCamera) {
   draw(view);
   EXPECT_EQ(renderer_->stats().drawCalls, 1);
   EXPECT_EQ(capture.count("Renderer: mesh \"Broken\" is empty or malformed; not drawn"), 1);
-  EXPECT_EQ(capture.count("Renderer: no glyph for the letter \"\xE4\xB8\x80\" on L"), 1);
+  EXPECT_EQ(capture.count("Renderer: no glyph for \"\xE4\xB8\x80\" on L"), 1);
 }
 
 TEST_F(RenderTest, TexturesMapUprightAndMissingOnesAreLogged) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace engine {
 namespace {
 
@@ -33,14 +35,7 @@ TEST(Sprites, EveryNamedSpriteIsAShapeWithSoftEdges) {
   EXPECT_TRUE(makeSprite("no such sprite").image.empty());
 }
 
-TEST(Sprites, OffIconsDifferFromOnIconsAndPanelsSlice) {
-  for (const char* base : {"sound", "music", "vibration"}) {
-    const Image on = makeSprite(std::string(base) + "_on", 64).image;
-    const Image off = makeSprite(std::string(base) + "_off", 64).image;
-    EXPECT_NE(on.pixels, off.pixels) << base;
-    // The slash of an "off" icon crosses the top-left quarter.
-    EXPECT_GT(alphaAt(off, 0.2f, 0.2f), 0.5f) << base;
-  }
+TEST(Sprites, PanelsSlice) {
   const ProceduralSprite panel = makeSprite("panel", 128);
   EXPECT_GT(panel.border.x, 20.0f);
   EXPECT_EQ(panel.border.x, panel.border.w);
@@ -49,6 +44,21 @@ TEST(Sprites, OffIconsDifferFromOnIconsAndPanelsSlice) {
   EXPECT_GT(alphaAt(panel.image, 0.5f, 0.5f), 0.99f);
   // A bar is a pill: its corners are half its height.
   EXPECT_NEAR(makeSprite("bar", 128).border.x, 64.0f, 1.5f);
+}
+
+TEST(Sprites, ARegisteredSpriteIsMadeAndListedByItsName) {
+  registerSprite("test_dot", [](int size) {
+    ProceduralSprite s;
+    s.image = paintLayers({{[](Vec2 p) { return sdf::circle(p, {0, 0}, 0.5f); }}}, size);
+    return s;
+  });
+  const ProceduralSprite dot = makeSprite("test_dot", 32);
+  ASSERT_EQ(dot.image.width, 32);
+  EXPECT_GT(alphaAt(dot.image, 0.5f, 0.5f), 0.99f);
+  EXPECT_LT(alphaAt(dot.image, 0.0f, 0.0f), 0.01f);
+  const std::vector<std::string> names = spriteNames();
+  EXPECT_EQ(names.back(), "test_dot");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "panel"), 1);
 }
 
 }  // namespace

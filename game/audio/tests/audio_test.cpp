@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "engine/core/log.h"
+#include "engine/render/camera.h"
 #include "engine/store/store.h"
-#include "engine/ui/camera.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sounds.h"

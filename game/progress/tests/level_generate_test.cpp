@@ -121,9 +121,9 @@ TEST(TrackBuilder, LaysTheTwoWordCorridorByItsCursors) {
 
   // Letter shapes by the doubled name; no match keeps the template's shape.
   EXPECT_EQ(ana->child(0).getComponent<MeshRenderer>()->mesh->name, "AA");
-  EXPECT_EQ(ana->child(0).getComponent<MeshRenderer>()->letter, "A");
+  EXPECT_EQ(ana->child(0).getComponent<MeshRenderer>()->glyph, "A");
   EXPECT_EQ(ana->child(1).getComponent<MeshRenderer>()->mesh, b.letter->getComponent<MeshRenderer>()->mesh);
-  EXPECT_EQ(ana->child(1).getComponent<MeshRenderer>()->letter, "");
+  EXPECT_EQ(ana->child(1).getComponent<MeshRenderer>()->glyph, "");
   EXPECT_EQ(ana->child(1).name(), "N");
 
   // Diamond groups after each word, the gate at its record position.

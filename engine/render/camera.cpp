@@ -1,4 +1,4 @@
-#include "engine/ui/camera.h"
+#include "engine/render/camera.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>

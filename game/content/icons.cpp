@@ -1,0 +1,153 @@
+#include "game/content/icons.h"
+
+#include <string_view>
+
+#include "engine/render/sprites.h"
+
+namespace game::content {
+
+namespace {
+
+using engine::SpriteLayer;
+using engine::Vec2;
+using namespace engine::sdf;
+
+// A slash across an "off" icon, with a clear gap around it.
+void addSlash(std::vector<SpriteLayer>& layers) {
+  const Vec2 a(-0.8f, 0.8f), b(0.8f, -0.8f);
+  layers.push_back({[=](Vec2 p) { return segment(p, a, b, 0.17f); }, 1.0f, true});
+  layers.push_back({[=](Vec2 p) { return segment(p, a, b, 0.08f); }, 1.0f, false});
+}
+
+std::vector<SpriteLayer> speaker() {
+  return {{[](Vec2 p) {
+    return polygon(
+        p, {{-0.85f, -0.25f}, {-0.45f, -0.25f}, {-0.05f, -0.62f}, {-0.05f, 0.62f}, {-0.45f, 0.25f}, {-0.85f, 0.25f}});
+  }}};
+}
+
+std::vector<SpriteLayer> note() {
+  return {{[](Vec2 p) {
+    float d = circle(p, {-0.42f, -0.5f}, 0.24f);
+    d = unite(d, circle(p, {0.5f, -0.38f}, 0.24f));
+    d = unite(d, segment(p, {-0.2f, -0.5f}, {-0.2f, 0.55f}, 0.06f));
+    d = unite(d, segment(p, {0.72f, -0.38f}, {0.72f, 0.68f}, 0.06f));
+    d = unite(d, polygon(p, {{-0.26f, 0.45f}, {0.78f, 0.58f}, {0.78f, 0.8f}, {-0.26f, 0.67f}}));
+    return d;
+  }}};
+}
+
+std::vector<SpriteLayer> phone() {
+  return {{[](Vec2 p) {
+            return roundedBox(p, {0, 0}, {0.32f, 0.62f}, 0.12f);
+          }},
+          {[](Vec2 p) {
+             return roundedBox(p, {0, 0.02f}, {0.22f, 0.45f}, 0.04f);
+           },
+           1.0f, true},
+          {[](Vec2 p) {
+            return circle(p, {0, -0.53f}, 0.045f);
+          }}};
+}
+
+std::vector<SpriteLayer> iconLayers(std::string_view name) {
+  if (name == "diamond") {
+    return {
+        {[](Vec2 p) {
+           return polygon(p, {{-0.9f, 0.3f}, {-0.5f, 0.72f}, {0.5f, 0.72f}, {0.9f, 0.3f}, {0, -0.85f}});
+         },
+         0.78f},
+        {[](Vec2 p) {
+           return polygon(p, {{-0.9f, 0.3f}, {-0.5f, 0.72f}, {0.5f, 0.72f}, {0.9f, 0.3f}});
+         },
+         1.0f},
+        {[](Vec2 p) {
+           return polygon(p, {{-0.3f, 0.3f}, {0.3f, 0.3f}, {0, -0.85f}});
+         },
+         0.9f},
+        {[](Vec2 p) {
+           return polygon(p, {{0.3f, 0.3f}, {0.9f, 0.3f}, {0, -0.85f}});
+         },
+         0.62f},
+    };
+  }
+  if (name == "key") {
+    return {{[](Vec2 p) {
+      float d = ring(p, {-0.5f, 0}, 0.28f, 0.11f);
+      d = unite(d, segment(p, {-0.2f, 0}, {0.85f, 0}, 0.1f));
+      d = unite(d, segment(p, {0.55f, 0}, {0.55f, -0.32f}, 0.09f));
+      d = unite(d, segment(p, {0.78f, 0}, {0.78f, -0.26f}, 0.09f));
+      return d;
+    }}};
+  }
+  if (name == "chest") {
+    return {
+        {[](Vec2 p) {
+           return roundedBox(p, {0, -0.28f}, {0.85f, 0.45f}, 0.1f);
+         },
+         0.8f},
+        {[](Vec2 p) {
+           return roundedBox(p, {0, 0.35f}, {0.85f, 0.3f}, 0.22f);
+         },
+         1.0f},
+        {[](Vec2 p) {
+           return roundedBox(p, {0, 0.05f}, {0.87f, 0.045f}, 0.02f);
+         },
+         0.55f},
+        {[](Vec2 p) {
+           return roundedBox(p, {0, -0.02f}, {0.14f, 0.2f}, 0.05f);
+         },
+         0.45f},
+    };
+  }
+  if (name == "sound_on" || name == "sound_off") {
+    std::vector<SpriteLayer> l = speaker();
+    if (name == "sound_on") {
+      l.push_back({[](Vec2 p) { return arc(p, {-0.05f, 0}, 0.38f, 0.07f, -0.9f, 0.9f); }});
+      l.push_back({[](Vec2 p) { return arc(p, {-0.05f, 0}, 0.7f, 0.07f, -0.9f, 0.9f); }});
+    } else {
+      addSlash(l);
+    }
+    return l;
+  }
+  if (name == "music_on" || name == "music_off") {
+    std::vector<SpriteLayer> l = note();
+    if (name == "music_off") addSlash(l);
+    return l;
+  }
+  if (name == "vibration_on" || name == "vibration_off") {
+    std::vector<SpriteLayer> l = phone();
+    if (name == "vibration_on") {
+      for (float side : {-1.0f, 1.0f}) {
+        l.push_back({[=](Vec2 p) {
+          return unite(segment(p, {side * 0.5f, -0.3f}, {side * 0.5f, 0.3f}, 0.06f),
+                       segment(p, {side * 0.72f, -0.18f}, {side * 0.72f, 0.18f}, 0.06f));
+        }});
+      }
+    } else {
+      addSlash(l);
+    }
+    return l;
+  }
+  return {};
+}
+
+}  // namespace
+
+const std::vector<std::string>& iconNames() {
+  static const std::vector<std::string> names = {"diamond",  "key",       "chest",        "sound_on",     "sound_off",
+                                                 "music_on", "music_off", "vibration_on", "vibration_off"};
+  return names;
+}
+
+void registerIcons() {
+  for (const std::string& name : iconNames()) {
+    engine::registerSprite(name, [name](int size) {
+      engine::ProceduralSprite sprite;
+      sprite.image = engine::paintLayers(iconLayers(name), size);
+      return sprite;
+    });
+  }
+}
+
+}  // namespace game::content
