@@ -177,7 +177,7 @@ void Animator::advance(float dt) {
 void Animator::fire(const std::string& operation) {
   std::vector<Behaviour*> receivers;
   for (auto& c : object().components()) {
-    auto* b = dynamic_cast<Behaviour*>(c.get());
+    auto* b = as<Behaviour>(c.get());
     if (b && b != this && b->isActiveAndEnabled() && b->hasOperation(operation)) receivers.push_back(b);
   }
   if (receivers.empty()) {

@@ -43,7 +43,7 @@ class Collider;
 struct Collision;
 class Runtime;
 
-class Behaviour : public Component {
+class Behaviour : public ComponentKind<Behaviour> {
  public:
   Behaviour() = default;
   Behaviour(const Behaviour& other) = default;

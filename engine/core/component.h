@@ -5,8 +5,17 @@
 // Copies: every concrete component can clone itself (derive from Cloneable),
 // and a component that holds references to objects or components overrides
 // remapRefs so that a copied hierarchy points at its own copies.
+//
+// Type keys: every component class carries the list of its own key and its
+// bases' keys (the address of one variable per class), so that
+// getComponent<T> and as<T> compare a few pointers instead of asking RTTI.
+// A concrete class gets its list from Cloneable; an abstract class that
+// others derive from (Collider, Behaviour) declares itself with ComponentKind.
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace engine {
@@ -15,6 +24,20 @@ class SceneObject;
 class Component;
 template <class T>
 class Ref;
+
+using TypeKey = const void*;
+
+namespace detail {
+template <class T>
+struct TypeKeyOf {
+  static constexpr char tag = 0;
+};
+}  // namespace detail
+
+template <class T>
+constexpr TypeKey typeKey() {
+  return &detail::TypeKeyOf<T>::tag;
+}
 
 // Maps the objects and components of a template hierarchy to their copies.
 class RefRemap {
@@ -41,6 +64,12 @@ class RefRemap {
 
 class Component {
  public:
+  // This class's key and its bases' keys, most derived first, ended by nullptr.
+  static constexpr std::array<TypeKey, 2> kTypeKeys{typeKey<Component>(), nullptr};
+  // The class that kTypeKeys describes: a class that does not declare its own
+  // keys (through ComponentKind or Cloneable) inherits its base's here.
+  using KeyedClass = Component;
+
   Component() = default;
   // A copy keeps the settings, not the owner or the lifecycle state.
   Component(const Component& other) : enabled_(other.enabled_) {}
@@ -55,6 +84,13 @@ class Component {
 
   virtual std::unique_ptr<Component> clone() const = 0;
   virtual void remapRefs(const RefRemap&) {}
+  // Whether this component is of the class with this key or derives from it.
+  bool isA(TypeKey key) const {
+    for (const TypeKey* k = typeKeys_ ? typeKeys_ : classTypeKeys(); *k; ++k) {
+      if (*k == key) return true;
+    }
+    return false;
+  }
   // The class name, for log lines.
   std::string typeName() const;
 
@@ -68,6 +104,10 @@ class Component {
   friend class SceneObject;
   friend class Scene;
   friend class Runtime;
+  virtual const TypeKey* classTypeKeys() const { return kTypeKeys.data(); }
+
+  // classTypeKeys(), kept when the component is attached.
+  const TypeKey* typeKeys_ = nullptr;
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;
@@ -75,15 +115,61 @@ class Component {
   bool destroyed_ = false;
 };
 
-// Gives a component class its clone() through its copy constructor.
-template <class Derived, class Base = Component>
-class Cloneable : public Base {
+namespace detail {
+template <class Self, class Base>
+constexpr auto prependTypeKey() {
+  std::array<TypeKey, Base::kTypeKeys.size() + 1> keys{};
+  keys[0] = typeKey<Self>();
+  for (std::size_t i = 0; i < Base::kTypeKeys.size(); ++i) keys[i + 1] = Base::kTypeKeys[i];
+  return keys;
+}
+}  // namespace detail
+
+// Declares an abstract component class that others derive from:
+// `class Collider : public ComponentKind<Collider>`.
+template <class Self, class Base = Component>
+class ComponentKind : public Base {
  public:
+  static_assert(std::is_base_of_v<Component, Base>, "a component kind derives from a component class");
+  static_assert(std::is_same_v<typename Base::KeyedClass, Base>,
+                "the base class declares its type keys (ComponentKind or Cloneable)");
+  static constexpr auto kTypeKeys = detail::prependTypeKey<Self, Base>();
+  using KeyedClass = Self;
   using Base::Base;
+};
+
+// Gives a concrete component class its type keys and its clone() through its
+// copy constructor.
+template <class Derived, class Base = Component>
+class Cloneable : public ComponentKind<Derived, Base> {
+ public:
+  using ComponentKind<Derived, Base>::ComponentKind;
   std::unique_ptr<Component> clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
+
+ private:
+  const TypeKey* classTypeKeys() const override { return ComponentKind<Derived, Base>::kTypeKeys.data(); }
 };
+
+// The component as a T, or nullptr when it is not one (or is nullptr).
+template <class T>
+T* as(Component* component) {
+  if constexpr (std::is_same_v<T, Component>) {
+    return component;
+  } else if constexpr (!std::is_base_of_v<Component, T>) {
+    // An interface that is not a component class has no key of its own.
+    return dynamic_cast<T*>(component);
+  } else {
+    static_assert(std::is_same_v<typename T::KeyedClass, T>,
+                  "derive the component class through Cloneable or ComponentKind so that it has a type key");
+    return component && component->isA(typeKey<T>()) ? static_cast<T*>(component) : nullptr;
+  }
+}
+template <class T>
+const T* as(const Component* component) {
+  return as<T>(const_cast<Component*>(component));
+}
 
 template <class T>
 void RefRemap::operator()(Ref<T>& ref) const {

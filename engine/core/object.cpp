@@ -130,7 +130,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
 void SceneObject::enterScene(Scene* scene) {
   scene_ = scene;
   for (auto& c : components_) {
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) scene->registerBehaviour(*b);
+    if (auto* b = as<Behaviour>(c.get())) scene->registerBehaviour(*b);
   }
   for (auto& child : children_) child->enterScene(scene);
 }
@@ -138,7 +138,7 @@ void SceneObject::enterScene(Scene* scene) {
 void SceneObject::leaveScene() {
   if (scene_) {
     for (auto& c : components_) {
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+      if (auto* b = as<Behaviour>(c.get())) {
         auto& list = scene_->behaviours_;
         std::replace(list.begin(), list.end(), b, static_cast<Behaviour*>(nullptr));
         auto& pending = scene_->pendingFirstFrame_;
@@ -200,9 +200,10 @@ Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * 
 void SceneObject::attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
+  c.typeKeys_ = c.classTypeKeys();
   components_.push_back(std::move(component));
   if (!scene_) return;
-  if (auto* b = dynamic_cast<Behaviour*>(&c)) scene_->registerBehaviour(*b);
+  if (auto* b = as<Behaviour>(&c)) scene_->registerBehaviour(*b);
   if (scene_->isLive()) scene_->syncComponent(c);
 }
 

@@ -111,7 +111,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (T* t = as<T>(c.get())) return t;
     }
     return nullptr;
   }
@@ -156,7 +156,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   void collect(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_) {
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (T* t = as<T>(c.get())) out.push_back(t);
     }
     for (auto& child : children_) child->collect(out, includeInactive);
   }

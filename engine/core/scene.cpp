@@ -96,7 +96,7 @@ void Scene::syncComponent(Component& c) {
   }
   const bool shouldLive =
       live_ && c.object_->activeInHierarchy_ && !c.object_->destroyed_ && c.enabled_ && !c.destroyed_;
-  auto* behaviour = dynamic_cast<Behaviour*>(&c);
+  auto* behaviour = as<Behaviour>(&c);
   if (shouldLive && !c.live_) {
     c.live_ = true;
     contain(&c, "onEnable", [&] { c.onEnable(); });
@@ -148,7 +148,7 @@ void Scene::destroyNow(SceneObject& object) {
       }
       if (c.created_) contain(&c, "onDestroy", [&] { c.onDestroy(); });
       c.destroyed_ = true;
-      if (auto* b = dynamic_cast<Behaviour*>(&c)) runtime_.forgetOwner(*b);
+      if (auto* b = as<Behaviour>(&c)) runtime_.forgetOwner(*b);
     }
   }
   behavioursDirty_ = true;

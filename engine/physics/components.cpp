@@ -59,7 +59,7 @@ void Collider::shapeChanged() {
 RigidBody* Collider::attachedRigidBody() const {
   for (SceneObject* o = &object(); o; o = o->parent()) {
     for (auto& c : o->components()) {
-      if (auto* body = dynamic_cast<RigidBody*>(c.get()); body && body->enabled()) return body;
+      if (auto* body = as<RigidBody>(c.get()); body && body->enabled()) return body;
     }
   }
   return nullptr;

@@ -65,7 +65,7 @@ struct WorldLink {
 };
 }  // namespace detail
 
-class Collider : public Component {
+class Collider : public ComponentKind<Collider> {
  public:
   bool isTrigger() const { return trigger_; }
   void setTrigger(bool trigger);

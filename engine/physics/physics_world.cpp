@@ -187,7 +187,7 @@ struct PhysicsWorld::Impl {
   BodyProxy* resolveBody(const Collider& c) {
     for (const SceneObject* o = &c.object(); o; o = o->parent()) {
       for (auto& component : o->components()) {
-        auto* rb = dynamic_cast<RigidBody*>(component.get());
+        auto* rb = as<RigidBody>(component.get());
         if (rb && rb->link_.proxy) return rb->link_.proxy;
       }
     }
@@ -462,7 +462,7 @@ struct PhysicsWorld::Impl {
       if (!target) continue;
       behaviours.clear();
       for (auto& component : target->components()) {
-        if (auto* b = dynamic_cast<Behaviour*>(component.get())) behaviours.push_back(b);
+        if (auto* b = as<Behaviour>(component.get())) behaviours.push_back(b);
       }
       for (Behaviour* b : behaviours) {
         const Event& e = pending[i];

@@ -354,9 +354,9 @@ void Renderer::collect(const SceneObject& object, const Mat4& parentWorld) {
   if (!object.activeInHierarchy() || object.isDestroyed()) return;
   const Mat4 world = parentWorld * object.localMatrix();
   for (const auto& component : object.components()) {
-    if (auto* r = dynamic_cast<const MeshRenderer*>(component.get())) {
+    if (auto* r = as<MeshRenderer>(component.get())) {
       if (r->enabled() && r->visible && r->mesh) addInstance(*r, world);
-    } else if (auto* e = dynamic_cast<const ParticleEffect*>(component.get())) {
+    } else if (auto* e = as<ParticleEffect>(component.get())) {
       if (e->enabled()) addParticles(*e);
     }
   }

@@ -269,8 +269,8 @@ void Renderer::drawUi(const Runtime& runtime) {
     }
     for (const auto& c : o->components()) {
       if (!c->enabled()) continue;
-      if (const auto* image = dynamic_cast<const UiImage*>(c.get())) addImage(*o, *image, tint, toPixels);
-      if (const auto* label = dynamic_cast<const Text*>(c.get())) addText(*o, *label, toPixels);
+      if (const auto* image = as<UiImage>(c.get())) addImage(*o, *image, tint, toPixels);
+      if (const auto* label = as<Text>(c.get())) addText(*o, *label, toPixels);
     }
   }
   flushUi();

@@ -86,6 +86,49 @@ TEST(Find, TagsAndComponentsAmongActiveObjects) {
   EXPECT_EQ(holder.getComponentsInChildren<fixtures::Recorder>(true).size(), 2u);
 }
 
+// A small family of components: an abstract kind with two classes, and a
+// behaviour that also takes an interface that is no component.
+class Shape : public ComponentKind<Shape> {};
+class Circle : public Cloneable<Circle, Shape> {};
+class Square : public Cloneable<Square, Shape> {};
+class Named {
+ public:
+  virtual ~Named() = default;
+  virtual std::string label() const = 0;
+};
+class Badge : public Cloneable<Badge, Behaviour>, public Named {
+ public:
+  std::string label() const override { return "badge"; }
+};
+
+TEST(Components, FoundByTheirClassAndEveryBaseTheyDeclare) {
+  auto root = SceneObject::create("root");
+  root->addComponent<Badge>();
+  auto child = SceneObject::create("child");
+  child->setParent(root.get(), false);
+  Square& square = child->addComponent<Square>();
+  Circle& circle = child->addComponent<Circle>();
+
+  EXPECT_EQ(child->getComponent<Circle>(), &circle);
+  EXPECT_EQ(child->getComponent<Shape>(), &square);
+  EXPECT_EQ(child->getComponent<Behaviour>(), nullptr);
+  EXPECT_EQ(child->getComponent<Component>(), &square);
+  EXPECT_EQ(root->getComponentsInChildren<Shape>().size(), 2u);
+  EXPECT_EQ(root->getComponentsInChildren<Circle>().size(), 1u);
+  EXPECT_EQ(child->getComponentInParent<Badge>(), root->getComponent<Badge>());
+  EXPECT_EQ(child->getComponentInParent<Behaviour>(), root->getComponent<Badge>());
+  ASSERT_NE(root->getComponent<Named>(), nullptr);
+  EXPECT_EQ(root->getComponent<Named>()->label(), "badge");
+  EXPECT_EQ(as<Square>(static_cast<Component*>(&circle)), nullptr);
+  EXPECT_EQ(as<Shape>(static_cast<Component*>(nullptr)), nullptr);
+
+  // Copies are found as their originals are.
+  ObjectPtr copy = root->cloneHierarchy();
+  EXPECT_NE(copy->getComponent<Badge>(), nullptr);
+  EXPECT_EQ(copy->getComponentsInChildren<Shape>().size(), 2u);
+  EXPECT_NE(copy->child(0).getComponent<Circle>(), nullptr);
+}
+
 // A template whose behaviour points at a part of itself and at an outside object.
 class Pointer : public Cloneable<Pointer, Behaviour> {
  public:
