@@ -83,21 +83,35 @@ int Runtime::addStage(Stage stage, std::function<void(float)> fn) {
 }
 
 void Runtime::removeStage(int id) {
-  stages_.erase(std::remove_if(stages_.begin(), stages_.end(), [id](const StageEntry& e) { return e.id == id; }),
+  for (auto& e : stages_) {
+    if (e.id == id) e.removed = true;
+  }
+  if (runningStages_ == 0) dropRemovedStages();
+}
+
+void Runtime::dropRemovedStages() {
+  stages_.erase(std::remove_if(stages_.begin(), stages_.end(), [](const StageEntry& e) { return e.removed; }),
                 stages_.end());
 }
 
 void Runtime::runStage(Stage stage, float dt) {
-  // A stage callback may add or remove stages: copy the matching ones first.
-  std::vector<std::function<void(float)>> due;
-  for (auto& e : stages_) {
-    if (e.stage == stage) due.push_back(e.fn);
-  }
-  for (auto& fn : due) {
+  // Entries stay where they are while callbacks run; removed ones are only
+  // flagged until the outermost stage is over.
+  struct Running {
+    Runtime& runtime;
+    explicit Running(Runtime& r) : runtime(r) { ++runtime.runningStages_; }
+    ~Running() {
+      if (--runtime.runningStages_ == 0) runtime.dropRemovedStages();
+    }
+  } running(*this);
+  const std::size_t due = stages_.size();
+  for (std::size_t i = 0; i < due; ++i) {
+    StageEntry& e = stages_[i];
+    if (e.stage != stage || e.removed) continue;
     try {
-      fn(dt);
-    } catch (const std::exception& e) {
-      debug::error(std::string("Exception in an engine stage: ") + e.what());
+      e.fn(dt);
+    } catch (const std::exception& error) {
+      debug::error(std::string("Exception in an engine stage: ") + error.what());
     }
   }
 }
@@ -266,6 +280,7 @@ SceneObject& Runtime::instantiate(const SceneObject& original, SceneObject* pare
   SceneObject& ref = *copy;
   if (parent) {
     copy->parent_ = parent;
+    copy->markTransformChanged();
     parent->children_.push_back(copy);
     copy->enterScene(scene);
     copy->refreshActiveInHierarchy(false);

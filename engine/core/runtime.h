@@ -17,6 +17,7 @@
 // The frame time is clamped to maximumDeltaTime; headless runs pass a fixed
 // frame time, so the same inputs give the same frames.
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -84,6 +85,9 @@ class Runtime {
 
   // --- stages ---
   // fn gets the frame time (the fixed step for Stage::FixedStep). Returns an id.
+  // Stages run in the order they were added. One added by a stage callback
+  // first runs the next time its stage comes; one removed by a stage callback
+  // is not called again, not even later in the same pass.
   int addStage(Stage stage, std::function<void(float)> fn);
   void removeStage(int id);
 
@@ -162,9 +166,11 @@ class Runtime {
     int id;
     Stage stage;
     std::function<void(float)> fn;
+    bool removed = false;
   };
 
   void runStage(Stage stage, float dt);
+  void dropRemovedStages();
   void runRoutines();
   void runDelayedCalls();
   void compactRoutines();
@@ -193,7 +199,9 @@ class Runtime {
 
   std::vector<RoutineEntry> routines_;
   std::vector<DelayedCall> delayed_;
-  std::vector<StageEntry> stages_;
+  // A deque: a callback that adds a stage leaves the running one in place.
+  std::deque<StageEntry> stages_;
+  int runningStages_ = 0;
   int nextStageId_ = 1;
   std::map<std::type_index, std::shared_ptr<void>> services_;
 };

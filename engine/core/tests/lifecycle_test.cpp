@@ -141,4 +141,30 @@ TEST(Lifecycle, AnExceptionIsLoggedAndAbandonsOnlyThatCallback) {
   EXPECT_EQ(log.lines()[1].level, debug::Level::Error);
 }
 
+TEST(Stages, CallbacksThatAddOrRemoveStagesDuringAPass) {
+  Runtime rt;
+  Journal journal;
+  int first = 0;
+  int later = 0;
+  int added = 0;
+  // The first stage removes itself and the one after it, and adds one more.
+  first = rt.addStage(Stage::Render, [&](float) {
+    journal.push_back("first");
+    rt.removeStage(first);
+    rt.removeStage(later);
+    added = rt.addStage(Stage::Render, [&](float) { journal.push_back("added"); });
+  });
+  later = rt.addStage(Stage::Render, [&](float) { journal.push_back("later"); });
+  rt.addStage(Stage::Input, [&](float) { journal.push_back("input"); });
+  rt.frame(0.1f);
+  EXPECT_EQ(journal, (Journal{"input", "first"}));
+  journal.clear();
+  rt.frame(0.1f);
+  EXPECT_EQ(journal, (Journal{"input", "added"}));
+  journal.clear();
+  rt.removeStage(added);
+  rt.frame(0.1f);
+  EXPECT_EQ(journal, (Journal{"input"}));
+}
+
 }  // namespace
