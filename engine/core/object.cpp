@@ -73,6 +73,7 @@ SceneObject* SceneObject::findChild(std::string_view name) const {
 }
 
 void SceneObject::detachFromParent() {
+  if (parent_) markTransformChanged();
   std::vector<ObjectPtr>* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
   if (list) {
     auto it = std::find_if(list->begin(), list->end(), [this](const ObjectPtr& p) { return p.get() == this; });
@@ -153,6 +154,7 @@ void SceneObject::leaveScene() {
 
 void SceneObject::markTransformChanged() {
   ++transformVersion_;
+  worldValid_ = 0;
   for (auto& c : children_) c->markTransformChanged();
 }
 
@@ -174,7 +176,13 @@ Mat4 SceneObject::localMatrix() const {
   return glm::scale(m, localScale_);
 }
 
-Mat4 SceneObject::worldMatrix() const { return parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix(); }
+Mat4 SceneObject::worldMatrix() const {
+  if (!(worldValid_ & kWorldMatrix)) {
+    worldMatrix_ = parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
+    worldValid_ |= kWorldMatrix;
+  }
+  return worldMatrix_;
+}
 
 Vec3 SceneObject::position() const {
   if (!parent_) return localPosition_;
@@ -189,13 +197,27 @@ void SceneObject::setPosition(const Vec3& world) {
   setLocalPosition(Vec3(glm::inverse(parent_->worldMatrix()) * Vec4(world, 1.0f)));
 }
 
-Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat SceneObject::rotation() const {
+  if (!parent_) return localRotation_;
+  if (!(worldValid_ & kWorldRotation)) {
+    worldRotation_ = parent_->rotation() * localRotation_;
+    worldValid_ |= kWorldRotation;
+  }
+  return worldRotation_;
+}
 
 void SceneObject::setRotation(const Quat& world) {
   setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
-Vec3 SceneObject::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Vec3 SceneObject::lossyScale() const {
+  if (!parent_) return localScale_;
+  if (!(worldValid_ & kLossyScale)) {
+    lossyScale_ = parent_->lossyScale() * localScale_;
+    worldValid_ |= kLossyScale;
+  }
+  return lossyScale_;
+}
 
 void SceneObject::attach(std::unique_ptr<Component> component) {
   Component& c = *component;

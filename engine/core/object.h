@@ -90,8 +90,9 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
   Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
   Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
-  // Bumped whenever this object's local transform changes; lets systems that
-  // mirror transforms (physics) notice moves made by game code.
+  // Bumped whenever this object's world pose may have changed (its own local
+  // transform, a parent's, or its parent); lets systems that mirror
+  // transforms (physics) notice moves made by game code.
   unsigned transformVersion() const { return transformVersion_; }
 
   // --- components ---
@@ -174,6 +175,13 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};
   unsigned transformVersion_ = 0;
+  // World values as last computed, each valid until the next transform change
+  // here or above (markTransformChanged clears the flags down the subtree).
+  enum WorldValue : unsigned char { kWorldMatrix = 1, kWorldRotation = 2, kLossyScale = 4 };
+  mutable unsigned char worldValid_ = 0;
+  mutable Mat4 worldMatrix_{1.0f};
+  mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable Vec3 lossyScale_{1.0f};
 };
 
 // A weak reference to a scene object or to a component of one: empty, live,

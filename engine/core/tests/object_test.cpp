@@ -41,6 +41,51 @@ TEST(Transform, WorldPoseThroughParentsAndReparenting) {
   EXPECT_EQ(child->path(), "p/c");
 }
 
+TEST(Transform, WorldValuesFollowEveryChangeAbove) {
+  auto grand = SceneObject::create("g");
+  auto parent = SceneObject::create("p");
+  parent->setParent(grand.get(), false);
+  auto child = SceneObject::create("c");
+  child->setParent(parent.get(), false);
+  child->setLocalPosition({0, 0, 1});
+  // Each step first reads the child's world values, then changes something above it.
+  expectNear(child->position(), {0, 0, 1});
+  const unsigned version = child->transformVersion();
+  grand->setLocalPosition({5, 0, 0});
+  EXPECT_NE(child->transformVersion(), version);
+  expectNear(child->position(), {5, 0, 1});
+  expectNear(Vec3(child->worldMatrix()[3]), {5, 0, 1});
+  expectNear(child->forward(), {0, 0, 1});
+  grand->setRotation(fromEulerDegrees({0, 90, 0}));
+  expectNear(child->forward(), {1, 0, 0});
+  expectNear(child->position(), {6, 0, 0});
+  expectNear(child->lossyScale(), {1, 1, 1});
+  parent->setLocalScale({3, 3, 3});
+  expectNear(child->lossyScale(), {3, 3, 3});
+  expectNear(child->position(), {8, 0, 0});
+  // Leaving the hierarchy for another parent, or for none.
+  auto other = SceneObject::create("o");
+  other->setLocalPosition({0, 7, 0});
+  other->setLocalScale({2, 2, 2});
+  child->setParent(other.get(), false);
+  expectNear(child->position(), {0, 7, 2});
+  expectNear(Vec3(child->worldMatrix()[3]), {0, 7, 2});
+  expectNear(child->lossyScale(), {2, 2, 2});
+  Runtime rt;
+  rt.registerScene("S", [](Scene&) {});
+  rt.loadScene("S");
+  rt.activeScene()->add(child);
+  EXPECT_EQ(child->parent(), nullptr);
+  expectNear(child->position(), {0, 0, 1});
+  expectNear(Vec3(child->worldMatrix()[3]), {0, 0, 1});
+  expectNear(child->lossyScale(), {1, 1, 1});
+  // A copy placed under a parent takes the parent's pose.
+  rt.activeScene()->add(grand);
+  SceneObject& copy = rt.instantiate(*child, grand.get());
+  expectNear(copy.position(), grand->position());
+  expectNear(copy.forward(), {1, 0, 0});
+}
+
 TEST(Transform, EulerHelpersRoundTrip) {
   for (Vec3 e : {Vec3(0, 0, 15), Vec3(10, 20, 30), Vec3(0, 180, 0), Vec3(350, 45, 5)}) {
     Vec3 back = toEulerDegrees(fromEulerDegrees(e));
