@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/text.h"
+
 namespace engine::debug {
 namespace {
 
@@ -31,7 +33,7 @@ const char* prefix(Level level) {
 
 void write(Level level, std::string_view text) {
   Registry& r = registry();
-  Line line{level, std::string(text)};
+  Line line{level, cutText(text, kMaxLineBytes)};
   if (r.echo) {
     std::fprintf(stderr, "%s%s\n", prefix(level), line.text.c_str());
   }

@@ -1,6 +1,11 @@
 #pragma once
 // The debug log: developer lines (UTF-8; several are Turkish) that go to
 // stderr and to any sink a test installs. Nothing here is shown to the player.
+//
+// A line longer than kMaxLineBytes is cut at a character boundary and ends
+// with "... (N more bytes)": a message that quotes outside text (a record, a
+// stored value) stays one readable line whatever that text holds.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,6 +14,8 @@
 namespace engine::debug {
 
 enum class Level { Info, Warning, Error };
+
+inline constexpr std::size_t kMaxLineBytes = 4096;
 
 struct Line {
   Level level;

@@ -24,4 +24,20 @@ std::vector<std::string> splitCharacters(std::string_view text) {
   return out;
 }
 
+std::string cutText(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return std::string(text);
+  std::size_t end = maxBytes;
+  // Back off continuation bytes so that no character is split; a run longer
+  // than a character's is malformed anyway and cut where it is.
+  for (std::size_t back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back) {
+    --end;
+  }
+  if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) end = maxBytes;
+  std::string out(text.substr(0, end));
+  out += "... (";
+  out += std::to_string(text.size() - end);
+  out += " more bytes)";
+  return out;
+}
+
 }  // namespace engine
