@@ -1,70 +1,56 @@
 #include "game/progress/level_data.h"
 
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "engine/core/log.h"
 #include "engine/core/text.h"
+#include "engine/data/fields.h"
 
 namespace game {
 
 namespace {
 
-using nlohmann::json;
+using engine::data::Field;
 
-// A field of the record that does not have the expected shape.
-struct BadField : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+// Room for a word of kMaxWordLetters letters of up to four bytes each.
+constexpr std::size_t kMaxWordBytes = 4 * kMaxWordLetters;
+constexpr std::size_t kMaxNameBytes = 256;
 
-std::string entryName(const char* field, std::size_t index) {
-  return std::string(field) + "[" + std::to_string(index) + "]";
-}
-
-// The array field, or nullptr when the record does not have it.
-const json* arrayField(const json& doc, const char* field) {
-  auto it = doc.find(field);
-  if (it == doc.end() || it->is_null()) return nullptr;
-  if (!it->is_array()) throw BadField(std::string(field) + ": expected an array, found " + it->type_name());
-  return &*it;
-}
-
-std::vector<std::string> readStrings(const json& doc, const char* field) {
+std::vector<std::string> readStrings(const Field& field, std::size_t maxEntries, std::size_t maxBytes) {
   std::vector<std::string> out;
-  if (const json* items = arrayField(doc, field)) {
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      const json& item = (*items)[i];
-      if (!item.is_string()) throw BadField(entryName(field, i) + ": expected a string, found " + item.type_name());
-      out.push_back(item.get<std::string>());
+  for (const Field& entry : field.entries(maxEntries)) out.push_back(entry.text(maxBytes));
+  return out;
+}
+
+std::vector<std::string> readWords(const Field& field) {
+  std::vector<std::string> out;
+  for (const Field& entry : field.entries(kMaxWords)) {
+    std::string word = entry.text(kMaxWordBytes);
+    if (const std::size_t letters = engine::splitCharacters(word).size(); letters > kMaxWordLetters) {
+      entry.fail("a word of " + std::to_string(letters) + " letters, more than the " + std::to_string(kMaxWordLetters) +
+                 " a word may have");
     }
+    out.push_back(std::move(word));
   }
   return out;
 }
 
-std::vector<engine::Vec3> readVectors(const json& doc, const char* field) {
+std::vector<engine::Vec3> readVectors(const Field& field) {
   std::vector<engine::Vec3> out;
-  if (const json* items = arrayField(doc, field)) {
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      const json& item = (*items)[i];
-      if (!item.is_array() || item.size() != 3 || !item[0].is_number() || !item[1].is_number() ||
-          !item[2].is_number()) {
-        throw BadField(entryName(field, i) + ": expected [x, y, z] numbers, found " + item.dump());
-      }
-      out.emplace_back(item[0].get<float>(), item[1].get<float>(), item[2].get<float>());
-    }
-  }
+  for (const Field& entry : field.entries(kMaxEntries)) out.push_back(entry.vec3(kMaxCoordinate));
   return out;
 }
 
-std::vector<engine::ObjectPtr> readTemplates(const json& doc, const char* field,
-                                             const engine::data::TemplateCatalogue& catalogue,
+std::vector<engine::ObjectPtr> readTemplates(const Field& field, const engine::data::TemplateCatalogue& catalogue,
                                              const std::string& file) {
   std::vector<engine::ObjectPtr> out;
-  for (const std::string& name : readStrings(doc, field)) {
+  for (const Field& entry : field.entries(kMaxEntries)) {
+    const std::string name = entry.text(kMaxNameBytes);
     engine::ObjectPtr tmpl = catalogue.find(name);
     if (!tmpl) {
-      engine::debug::error("level record " + file + ": " + entryName(field, out.size()) + " names the template \"" +
-                           name + "\", which is not registered; the entry is left empty");
+      engine::debug::error("level record " + file + ": field \"" + engine::data::fieldOf(entry.pointer()) + "\" at " +
+                           entry.pointer() + " names the template \"" + name +
+                           "\", which is not registered; the entry is left empty");
     }
     out.push_back(std::move(tmpl));
   }
@@ -77,33 +63,34 @@ std::string levelRecordPath(int n) { return "NewLevels/Level " + std::to_string(
 
 LevelDataResult loadLevelData(const engine::data::Records& records, const engine::data::TemplateCatalogue& catalogue,
                               std::string_view recordPath) {
+  return readLevelData(records.load(recordPath), catalogue);
+}
+
+LevelDataResult readLevelData(const engine::data::RecordResult& loaded,
+                              const engine::data::TemplateCatalogue& catalogue) {
   LevelDataResult result;
-  const engine::data::RecordResult loaded = records.load(recordPath);
   if (!loaded) {
     result.error = loaded.error().describe();
     return result;
   }
   const std::string file = loaded.file().string();
-  const json& doc = loaded.json();
   try {
-    if (!doc.is_object()) throw BadField(std::string("expected an object at the top, found ") + doc.type_name());
+    const Field doc(loaded.json());
+    if (!doc.value().is_object()) doc.expected("an object at the top");
     LevelData level;
-    if (auto it = doc.find("LevelName"); it != doc.end() && !it->is_null()) {
-      if (!it->is_string()) throw BadField(std::string("LevelName: expected a string, found ") + it->type_name());
-      level.LevelName = it->get<std::string>();
-    }
-    level.Words = readStrings(doc, "Words");
-    level.wordPos = readVectors(doc, "wordPos");
-    level.BigDoorPos = readVectors(doc, "BigDoorPos");
-    level.diamond = readTemplates(doc, "diamond", catalogue, file);
-    level.Wall = readTemplates(doc, "Wall", catalogue, file);
+    if (const Field name = doc.member("LevelName"); !name.absent()) level.LevelName = name.text(kMaxNameBytes);
+    level.Words = readWords(doc.member("Words"));
+    level.wordPos = readVectors(doc.member("wordPos"));
+    level.BigDoorPos = readVectors(doc.member("BigDoorPos"));
+    level.diamond = readTemplates(doc.member("diamond"), catalogue, file);
+    level.Wall = readTemplates(doc.member("Wall"), catalogue, file);
     // One character per entry, however the record spells them.
-    for (const std::string& entry : readStrings(doc, "letter")) {
+    for (const std::string& entry : readStrings(doc.member("letter"), kMaxEntries, kMaxWordBytes)) {
       for (std::string& c : engine::splitCharacters(entry)) level.letter.push_back(std::move(c));
     }
     result.value = std::move(level);
-  } catch (const BadField& bad) {
-    result.error = file + ": " + bad.what();
+  } catch (const engine::data::FieldError& bad) {
+    result.error = bad.describe(file);
   }
   return result;
 }

@@ -4,6 +4,13 @@
 // per level, "NewLevels/Level <n>" under the assets folder, with the fields
 // below under the same names; vectors are [x, y, z] arrays and templates are
 // names in the TemplateCatalogue.
+//
+// A record is read within stated bounds, and one beyond them is refused whole
+// with an error naming the file, the field and its JSON pointer: at most
+// kMaxWords words of at most kMaxWordLetters letters, kMaxEntries entries in
+// each list, and coordinates within +-kMaxCoordinate (the shipped records
+// have at most 6 words of 7 letters, about 1,000 units long).
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +22,11 @@
 #include "engine/data/templates.h"
 
 namespace game {
+
+inline constexpr std::size_t kMaxWords = 100;
+inline constexpr std::size_t kMaxWordLetters = 32;
+inline constexpr std::size_t kMaxEntries = 4096;  // of wordPos, BigDoorPos, diamond, Wall and letter
+inline constexpr float kMaxCoordinate = 100000.0f;
 
 struct LevelData {
   std::string LevelName;           // not read by any operation
@@ -38,11 +50,14 @@ struct LevelDataResult {
 // "NewLevels/Level " followed by n in decimal.
 std::string levelRecordPath(int n);
 
-// Loads and reads a level record. A missing, malformed or mistyped record is
-// returned as an error (not logged here). A template name that the catalogue
-// lacks is logged and leaves its entry empty (nullptr), so a build stops at
-// that entry; fields that are absent stay empty.
+// Loads and reads a level record. A missing, malformed, mistyped or
+// oversized record is returned as an error (not logged here). A template name
+// that the catalogue lacks is logged and leaves its entry empty (nullptr), so
+// a build stops at that entry; fields that are absent stay empty.
 LevelDataResult loadLevelData(const engine::data::Records& records, const engine::data::TemplateCatalogue& catalogue,
                               std::string_view recordPath);
+// The reading step of loadLevelData, for a record already loaded.
+LevelDataResult readLevelData(const engine::data::RecordResult& loaded,
+                              const engine::data::TemplateCatalogue& catalogue);
 
 }  // namespace game

@@ -1,10 +1,11 @@
 #include "game/progress/player_prefs_data.h"
 
-#include <climits>
-#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/text.h"
+#include "engine/data/fields.h"
+#include "engine/data/records.h"
 #include "engine/store/store.h"
 
 namespace game {
@@ -16,6 +17,11 @@ struct ListHolder {
   std::vector<int> list;
 };
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ListHolder, list)
+
+// A list holds shop positions: a few dozen at most. Far more, or deeper
+// nesting than the holder's, is not a list of ours.
+constexpr engine::data::JsonLimits kStoredListLimits{64 * 1024, 4};
+constexpr std::size_t kMaxStoredListEntries = 4096;
 
 }  // namespace
 
@@ -41,24 +47,18 @@ std::optional<std::vector<int>> PlayerPrefsData::decodeList(std::string_view tex
     if (why) *why = std::move(reason);
     return std::nullopt;
   };
-  const nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-  if (doc.is_discarded()) return fail("not valid JSON");
-  if (!doc.is_object()) return fail("not a JSON object");
-  auto it = doc.find("list");
-  if (it == doc.end()) return fail("no member \"list\"");
-  if (!it->is_array()) return fail("\"list\" is not an array");
-  for (const auto& value : *it) {
-    // The holder's conversion would silently truncate reals and wrap large numbers.
-    bool fits = false;
-    if (value.is_number_unsigned()) {
-      fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT_MAX);
-    } else if (value.is_number_integer()) {
-      const auto v = value.get<std::int64_t>();
-      fits = v >= INT_MIN && v <= INT_MAX;
-    }
-    if (!fits) return fail("\"list\" holds " + value.dump() + ", not a 32-bit integer");
+  const engine::data::ParsedJson parsed = engine::data::parseJson(text, kStoredListLimits);
+  if (!parsed.ok()) return fail(parsed.message);
+  try {
+    const engine::data::Field doc(*parsed.value);
+    const engine::data::Field list = doc.member("list");
+    if (list.absent()) return fail("no member \"list\"");
+    std::vector<int> out;
+    for (const engine::data::Field& entry : list.entries(kMaxStoredListEntries)) out.push_back(entry.int32());
+    return out;
+  } catch (const engine::data::FieldError& bad) {
+    return fail(bad.describe("the stored text"));
   }
-  return doc.get<ListHolder>().list;
 }
 
 std::vector<int> PlayerPrefsData::readList(std::string_view key, std::vector<int> fallback) {
@@ -66,9 +66,8 @@ std::vector<int> PlayerPrefsData::readList(std::string_view key, std::vector<int
   if (!text) return fallback;
   std::string why;
   if (std::optional<std::vector<int>> list = decodeList(*text, &why)) return std::move(*list);
-  constexpr std::size_t shown = 200;
   engine::debug::error("PlayerPrefsData: stored list \"" + std::string(key) + "\" cannot be read (" + why +
-                       "): " + text->substr(0, shown) + (text->size() > shown ? "..." : "") +
+                       "): " + engine::cutText(*text, 200) +
                        "; using the fallback and leaving the stored text until the next write");
   return fallback;
 }

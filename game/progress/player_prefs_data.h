@@ -8,8 +8,9 @@
 //
 // List-valued keys hold a compact JSON holder record, {"list":[3,1]}. A
 // stored list that cannot be read as one (not JSON, another shape, numbers
-// that are not 32-bit integers) reads as the reader's fallback with an error
-// in the log; the stored text is left as it is until the next write.
+// that are not 32-bit integers, more than 64 KiB or nested deeper than the
+// holder) reads as the reader's fallback with an error in the log; the
+// stored text is left as it is until the next write.
 #include <optional>
 #include <string>
 #include <string_view>

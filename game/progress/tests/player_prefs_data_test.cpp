@@ -87,14 +87,41 @@ TEST_F(PrefsTest, ListsAreStoredAsCompactHolderRecords) {
 
 TEST_F(PrefsTest, BrokenStoredListReadsAsTheFallbackAndIsLeftUntilTheNextWrite) {
   const std::string& key = prefs()._ShopBagIndex;
-  for (const char* text : {"", "3,1", R"({"list":[3,1])", "[3,1]", R"({"items":[3,1]})", R"({"list":"3,1"})",
-                           R"({"list":[3,"1"]})", R"({"list":[1.5]})", R"({"list":[2147483648]})",
-                           R"({"list":[-2147483649]})", R"({"list":[18446744073709551615]})"}) {
-    store_->setString(key, text);
+  const std::string deep = R"({"list":[)" + std::string(10'000, '[') + std::string(10'000, ']') + "]}";
+  const std::string huge = R"({"list":[)" + std::string(1'000'000, ' ') + "]}";
+  struct Case {
+    std::string text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", "unexpected end of input"},
+      {"3,1", "syntax error"},
+      {R"({"list":[3,1])", "syntax error"},
+      {"[3,1]", "expected an object, found an array of 2"},
+      {R"({"items":[3,1]})", "no member \"list\""},
+      {R"({"list":null})", "no member \"list\""},
+      {R"({"list":"3,1"})", "field \"list\" at /list: expected an array, found a string \"3,1\""},
+      {R"({"list":[3,"1"]})", "at /list/1: expected a whole number, found a string \"1\""},
+      {R"({"list":[1.5]})", "expected a whole number, found a number 1.5"},
+      {R"({"list":[3.0]})", "expected a whole number, found a number 3.0"},
+      {R"({"list":[[1]]})", "expected a whole number, found an array of 1"},
+      {R"({"list":[2147483648]})", "a number 2147483648, beyond a 32-bit integer"},
+      {R"({"list":[-2147483649]})", "beyond a 32-bit integer"},
+      {R"({"list":[18446744073709551615]})", "beyond a 32-bit integer"},
+      {R"({"list":[1e999]})", "number overflow"},
+      {"{\"list\":[1],\"x\":\"\xff\"}", "ill-formed UTF-8"},
+      {deep, "nested more than 4 deep"},
+      {huge, "more than the 65536 allowed"},
+  };
+  for (const Case& c : cases) {
+    store_->setString(key, c.text);
     engine::debug::Capture log;
-    EXPECT_EQ(PlayerPrefsData::readList(key, {7}), (std::vector<int>{7})) << text;
-    EXPECT_TRUE(log.contains("stored list \"ShopBagIndex\" cannot be read")) << text;
-    EXPECT_EQ(store_->getString(key), text);
+    EXPECT_EQ(PlayerPrefsData::readList(key, {7}), (std::vector<int>{7})) << c.text.substr(0, 40);
+    EXPECT_TRUE(log.contains("stored list \"ShopBagIndex\" cannot be read")) << c.text.substr(0, 40);
+    EXPECT_TRUE(log.contains(c.why)) << (log.lines().empty() ? "" : log.lines()[0].text);
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_LE(log.lines()[0].text.size(), 600u);
+    EXPECT_EQ(store_->getString(key), c.text);
   }
   store_->setInt(key, 3);
   {
