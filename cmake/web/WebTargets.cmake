@@ -45,16 +45,21 @@ function(_skater_web_link_game)
     "SHELL:--pre-js ${SKATER_WEB_DIR}/pre.js")
   set_property(TARGET skater APPEND PROPERTY LINK_DEPENDS ${assets} ${SKATER_WEB_DIR}/pre.js)
 
-  # Every build prints what a player downloads, gzipped.
-  add_custom_target(web_size ALL
-    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_size.cmake
+  # Every link of the game prints what a player downloads, gzipped.
+  set(size_script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_size.cmake)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/web-size.stamp
+    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -P ${size_script}
+    COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/web-size.stamp
+    DEPENDS skater ${size_script}
     VERBATIM)
-  add_dependencies(web_size skater)
+  add_custom_target(web_size ALL DEPENDS ${CMAKE_BINARY_DIR}/web-size.stamp)
 
   # The page and its glue sit beside skater.js, so build/web is the site.
-  add_custom_target(web_page ALL
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SKATER_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${SKATER_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html
+    DEPENDS ${SKATER_WEB_DIR}/index.html
     VERBATIM)
+  add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
 
   # Under node the data package is read relative to the working folder.
   add_test(NAME web.headless_run
