@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "app/dump_scene.h"
 #include "app/window_mode.h"
 #include "engine/core/runtime.h"
 
@@ -90,6 +91,7 @@ int runAutoplay(const Options& options, engine::Runtime& runtime, const std::fil
     const double frameBound =
         (2.0 * settings.levelSeconds * settings.levels + 60.0) / static_cast<double>(options.dt) + 1000.0;
     const auto limit = static_cast<std::uint64_t>(std::min(frameBound, 1e15));
+    SceneHash hash;
     for (std::uint64_t i = 0; !bot->finished(); ++i) {
       if (i >= limit) {
         bot->detach();
@@ -97,7 +99,9 @@ int runAutoplay(const Options& options, engine::Runtime& runtime, const std::fil
         return 1;
       }
       runtime.frame(options.dt);
+      if (options.sceneHash) hash.fold(runtime.activeScene());
     }
+    if (options.sceneHash) out << hash.line() << "\n" << std::flush;
   } else {
     Options window = options;
     window.framesGiven = false;  // the window runs until the levels are played or it is closed

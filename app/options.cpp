@@ -89,6 +89,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       if (!flag(o.headless)) return result;
     } else if (name == "--dump-scene") {
       if (!flag(o.dumpScene)) return result;
+    } else if (name == "--scene-hash") {
+      if (!flag(o.sceneHash)) return result;
     } else if (name == "--frames") {
       if (!value(v)) return result;
       if (!parseInteger(v, o.frames)) {
@@ -163,6 +165,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     result.error = autoplayOnly + " applies to the autoplay only; add --autoplay";
   } else if (o.headless && (o.screenshot || o.stats)) {
     result.error = std::string(o.screenshot ? "--screenshot" : "--stats") + " draws frames, which --headless does not";
+  } else if (o.sceneHash && !o.headless) {
+    result.error = "--scene-hash applies to a --headless run only";
   } else if (o.screenshot && o.frames == 0) {
     result.error = "--screenshot needs at least one frame (--frames N)";
   }
@@ -178,6 +182,8 @@ std::string usage(const std::string& program) {
          "Options:\n"
          "  --headless        run the frame loop with no window and no audio device\n"
          "  --dump-scene      after the frames, print every object of the open scene as a JSON line\n"
+         "  --scene-hash      with --headless: after every frame fold every object's path, active\n"
+         "                    flag and rounded position into a hash, and print it at the end\n"
          "  --frames N        number of frames to run (default 600; a window runs until closed)\n"
          "  --dt SECONDS      fixed frame time (default 0.016667)\n"
          "  --seed S          seed of the random numbers, 0 to 4294967295 (default 1)\n"

@@ -17,6 +17,7 @@ struct Options {
   bool version = false;
   bool headless = false;
   bool dumpScene = false;  // print every object of the open scene after the run
+  bool sceneHash = false;  // fold the open scene's state into a hash after every frame and print it
   std::uint64_t frames = 600;
   float dt = 1.0f / 60.0f;
   std::uint32_t seed = 1;

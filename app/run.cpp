@@ -118,7 +118,12 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
   }
   if (options.autoplay) return runAutoplay(options, runtime, assets, out, err);
   if (!options.headless) return runWindowMode(options, runtime, assets, out, err);
-  for (std::uint64_t i = 0; i < options.frames; ++i) runtime.frame(options.dt);
+  SceneHash hash;
+  for (std::uint64_t i = 0; i < options.frames; ++i) {
+    runtime.frame(options.dt);
+    if (options.sceneHash) hash.fold(runtime.activeScene());
+  }
+  if (options.sceneHash) out << hash.line() << "\n";
 
   if (options.dumpScene) {
     if (const engine::Scene* open = runtime.activeScene()) dumpScene(*open, out);

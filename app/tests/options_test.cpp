@@ -97,6 +97,7 @@ TEST(Options, BadCommandLinesNameTheProblem) {
       {{"--stats=1"}, "--stats takes no value"},
       {{"--screenshot", "a.png", "--headless"}, "--screenshot draws frames, which --headless does not"},
       {{"--headless", "--stats"}, "--stats draws frames, which --headless does not"},
+      {{"--scene-hash", "--frames", "5"}, "--scene-hash applies to a --headless run only"},
       {{"--screenshot", "a.png", "--frames", "0"}, "--screenshot needs at least one frame"},
   };
   for (const auto& c : cases) {

@@ -69,6 +69,13 @@ function(_skater_web_link_game)
     PASS_REGULAR_EXPRESSION "ran 10 frames"
     FAIL_REGULAR_EXPRESSION "stopped by an unexpected error|Aborted|RuntimeError")
 
+  # The golden run gives the same scene hash as the native build's
+  # skater.golden_hash: the value is written in the script.
+  add_test(NAME web.golden_hash
+           COMMAND ${CMAKE_COMMAND} -DEXE=${SKATER_NODE} "-DPRE=--no-experimental-fetch|skater.js" -DDIR=${CMAKE_BINARY_DIR}
+                   -P ${PROJECT_SOURCE_DIR}/app/tests/golden_hash.cmake)
+  set_tests_properties(web.golden_hash PROPERTIES LABELS web)
+
   # The simulation is the same in both builds: a native `skater` (the ci
   # preset's, when it has been built) and this one print the same scene.
   set(SKATER_NATIVE_SKATER "${PROJECT_SOURCE_DIR}/build/ci/skater" CACHE FILEPATH

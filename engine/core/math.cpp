@@ -4,11 +4,25 @@
 
 namespace engine {
 
+namespace portable {
+
+float sin(float radians) { return static_cast<float>(std::sin(static_cast<double>(radians))); }
+float cos(float radians) { return static_cast<float>(std::cos(static_cast<double>(radians))); }
+float acos(float x) { return static_cast<float>(std::acos(static_cast<double>(x))); }
+float atan(float x) { return static_cast<float>(std::atan(static_cast<double>(x))); }
+
+Quat angleAxis(float radians, const Vec3& axis) {
+  const float half = radians * 0.5f;
+  return Quat(cos(half), axis * sin(half));
+}
+
+}  // namespace portable
+
 Quat fromEulerDegrees(const Vec3& degrees) {
   const Vec3 r = glm::radians(degrees);
-  const Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
-  const Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
-  const Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
+  const Quat qx = portable::angleAxis(r.x, Vec3(1, 0, 0));
+  const Quat qy = portable::angleAxis(r.y, Vec3(0, 1, 0));
+  const Quat qz = portable::angleAxis(r.z, Vec3(0, 0, 1));
   return qy * qx * qz;
 }
 

@@ -17,6 +17,19 @@ using Mat4 = glm::mat4;
 
 inline Quat identityRotation() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
 
+// Trigonometry of floats worked out in double precision and rounded once: the
+// float functions of the C libraries differ in the last bit now and then (the
+// native build's and the browser build's do), and these give the same float
+// everywhere, so that a run of the game is the same in both builds.
+namespace portable {
+float sin(float radians);
+float cos(float radians);
+float acos(float x);
+float atan(float x);
+// As glm::angleAxis: `radians` about the unit vector `axis`.
+Quat angleAxis(float radians, const Vec3& axis);
+}  // namespace portable
+
 // Euler angles in degrees, applied about z, then x, then y.
 Quat fromEulerDegrees(const Vec3& degrees);
 // The inverse of fromEulerDegrees, each angle in [0, 360).

@@ -28,7 +28,7 @@ Quat turn(const Vec3& a, const Vec3& b) {
   const float d = std::clamp(glm::dot(from, to), -1.0f, 1.0f);
   const Vec3 axis = glm::cross(from, to);
   if (glm::length(axis) < 1e-6f) return engine::identityRotation();
-  return glm::angleAxis(std::acos(d), glm::normalize(axis));
+  return engine::portable::angleAxis(engine::portable::acos(d), glm::normalize(axis));
 }
 
 // Half the length of a capsule's straight core, from its collider or else
@@ -50,8 +50,8 @@ float coreHalfLength(const SceneObject& part) {
 
 StickmanPoseAngles stickmanMotion(std::string_view state, float t) {
   StickmanPoseAngles p;
-  const float s = std::sin(kTau * t);
-  const float dip = 0.5f - 0.5f * std::cos(kTau * t);  // 0 at the cycle's ends, 1 halfway
+  const float s = engine::portable::sin(kTau * t);
+  const float dip = 0.5f - 0.5f * engine::portable::cos(kTau * t);  // 0 at the cycle's ends, 1 halfway
   if (state == "Move") {
     // One push a cycle: the back foot reaches behind and down, the hips dip
     // and the arms swing against it.
@@ -64,7 +64,8 @@ StickmanPoseAngles stickmanMotion(std::string_view state, float t) {
     p.armR = Vec3(20.0f * s, 0.0f, 6.0f);
   } else if (state == "SkyBoard") {
     // Down into a crouch and up again, arms out for balance.
-    const float e = std::pow(std::sin(kPi * t), 2.0f);
+    const float half = engine::portable::sin(kPi * t);
+    const float e = half * half;
     p.pelvis.y = -0.26f * e;
     p.torso = Vec3(30.0f * e, 0.0f, 0.0f);
     p.head = Vec3(-24.0f * e, 0.0f, 0.0f);
@@ -91,7 +92,7 @@ StickmanPoseAngles stickmanMotion(std::string_view state, float t) {
     p.plantL = p.plantR = false;
     p.legL = Vec3(-stride * s, 0.0f, 0.0f);
     p.legR = Vec3(stride * s, 0.0f, 0.0f);
-    p.pelvis.y = (run ? 0.05f : 0.02f) * std::fabs(std::cos(kTau * t)) - (run ? 0.05f : 0.02f);
+    p.pelvis.y = (run ? 0.05f : 0.02f) * std::fabs(engine::portable::cos(kTau * t)) - (run ? 0.05f : 0.02f);
     if (state == "Push") {
       // Leaning into something, arms out in front.
       p.torso = Vec3(25.0f, 0.0f, 0.0f);
@@ -110,7 +111,7 @@ StickmanPoseAngles stickmanMotion(std::string_view state, float t) {
     p.head = Vec3(0.0f, 0.0f, 10.0f * s);
   } else if (state == "Kick") {
     // The right foot swings up in front and back down.
-    const float e = std::sin(kPi * t);
+    const float e = engine::portable::sin(kPi * t);
     p.plantR = false;
     p.legR = Vec3(-80.0f * e, 0.0f, 0.0f);
     p.torso = Vec3(-12.0f * e, 0.0f, 0.0f);
@@ -122,8 +123,8 @@ StickmanPoseAngles stickmanMotion(std::string_view state, float t) {
 
 void leanToward(StickmanPoseAngles& pose, const Vec3& bend) {
   if (!std::isfinite(bend.x) || !std::isfinite(bend.z)) return;
-  const float side = glm::degrees(std::atan(bend.x / kLeanReach));
-  const float forward = glm::degrees(std::atan(bend.z / kLeanReach));
+  const float side = glm::degrees(engine::portable::atan(bend.x / kLeanReach));
+  const float forward = glm::degrees(engine::portable::atan(bend.z / kLeanReach));
   // A turn about -z tips the head toward +x; one about +x tips it forward.
   pose.lean += Vec3(forward, 0.0f, -side);
   pose.torso += Vec3(forward, 0.0f, -side) * 0.5f;

@@ -62,7 +62,7 @@ void WheelRotate::onCreated() { instante.claim(*this); }
 void WheelRotate::onDestroy() { instante.release(*this); }
 
 void WheelRotate::onFrame() {
-  const engine::Quat spin = glm::angleAxis(glm::radians(RotateSpeed), engine::Vec3(0.0f, 1.0f, 0.0f));
+  const engine::Quat spin = engine::portable::angleAxis(glm::radians(RotateSpeed), engine::Vec3(0.0f, 1.0f, 0.0f));
   object().setLocalRotation(object().localRotation() * spin);
 }
 
