@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/core/behaviour.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/joystick.h"
@@ -13,7 +14,6 @@
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/hud/round_view.h"
-#include "game/hud/ui_manager.h"
 #include "game/progress/level_generate.h"
 #include "game/rider/reach.h"
 #include "game/rider/skate_board.h"
@@ -38,21 +38,6 @@ constexpr double kRetap = 1.0;
 // The track builder hands over to the HUD on its first frame; a level still
 // not set up this long after its scene opened will never be.
 constexpr double kSetUpWait = 10.0;
-
-bool shown(const engine::Ref<SceneObject>& object) { return object && object->activeInHierarchy(); }
-
-// The first active, enabled button under `root` bound to `operation`, else
-// the first one at all.
-engine::Button* controlUnder(const engine::Ref<SceneObject>& root, std::string_view operation) {
-  if (!shown(root)) return nullptr;
-  engine::Button* any = nullptr;
-  for (engine::Button* b : root->getComponentsInChildren<engine::Button>()) {
-    if (!b->isActiveAndEnabled()) continue;
-    if (b->operation == operation) return b;
-    if (!any) any = b;
-  }
-  return any;
-}
 
 std::string seconds(double s) {
   std::ostringstream text;
@@ -111,34 +96,33 @@ void Autoplay::enter(Phase phase, double time) {
 }
 
 void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
-  UIManager* ui = UIManager::instante;
+  const RoundScreen screen = currentScreen();
   // Every level is played in a freshly loaded scene, with a manager of its own.
-  if (!started_ || (ui && attempt_.ui.get() != ui)) {
+  if (!started_ || (screen.keeper && attempt_.keeper.get() != screen.keeper)) {
     started_ = true;
     releaseFinger(input);
     attempt_ = Attempt{};
-    attempt_.ui.reset(ui);
+    attempt_.keeper.reset(screen.keeper);
     attempt_.startTime = time;
     attempt_.startFrame = frame;
     enter(Phase::Starting, time);
   }
   Attempt& a = attempt_;
-  const RoundResult result = ui ? ui->round().result : RoundResult::Loading;
+  const bool hud = screen.keeper != nullptr;
+  const RoundResult result = currentRound(runtime_).result;
 
   switch (a.phase) {
     case Phase::Starting:
-      if (!ui) break;
+      if (!hud) break;
       if (result != RoundResult::Loading && result != RoundResult::Ready) {
         enter(Phase::Riding, time);
         break;
       }
       // Until the track builder has handed over, there is no level to start.
-      if (result == RoundResult::Ready && shown(ui->StartPanel)) {
-        pressWhenDue(input, ui->StartPanel->getComponent<engine::Button>(), time, kReaction);
-      }
+      if (result == RoundResult::Ready) pressWhenDue(input, screen.start, time, kReaction);
       break;
     case Phase::Riding:
-      if (!ui) break;
+      if (!hud) break;
       if (result == RoundResult::Complete) {
         releaseFinger(input);
         finishLevel(true, frame, time);
@@ -148,43 +132,35 @@ void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
         finishLevel(false, frame, time);
         enter(Phase::Failed, time);
       } else if (settings_.bot == BotKind::Letters) {
-        steer(input, frame);
+        steer(input, frame, screen);
       }
       break;
     case Phase::Complete: {
-      if (!ui) break;
-      // NextLevel shows the chest panel instead of loading the scene when
-      // three keys are held.
-      const bool chest = shown(ui->ChestSelectPanel);
-      engine::Button* control =
-          chest ? controlUnder(ui->ChestSelectPanel, "ChestPanelNext")
-                : (shown(ui->NextLevelButton) ? ui->NextLevelButton->getComponent<engine::Button>() : nullptr);
+      if (!hud) break;
       // After the last level its next control still runs, which stores the
       // level count and keys as a player's run would.
       const bool last = static_cast<int>(reports_.size()) >= settings_.levels;
-      if (pressWhenDue(input, control, time, kReaction) && last) finished_ = true;
+      if (pressWhenDue(input, screen.next, time, kReaction) && last) finished_ = true;
       break;
     }
-    case Phase::Failed: {
-      if (!ui) break;
-      engine::Button* restart = controlUnder(ui->LevelFailedPanel, "RestartLevel");
-      if (pressWhenDue(input, restart, time, kReaction) && static_cast<int>(reports_.size()) >= settings_.levels) {
+    case Phase::Failed:
+      if (!hud) break;
+      if (pressWhenDue(input, screen.restart, time, kReaction) &&
+          static_cast<int>(reports_.size()) >= settings_.levels) {
         finished_ = true;
       }
       break;
-    }
   }
   if (finished_) return;
 
   const bool playing = a.phase == Phase::Starting || a.phase == Phase::Riding;
   const double since = playing ? a.startTime : a.phaseSince;
-  const bool neverSetUp = a.phase == Phase::Starting && ui && result == RoundResult::Loading &&
+  const bool neverSetUp = a.phase == Phase::Starting && hud && result == RoundResult::Loading &&
                           time - a.startTime > std::min(kSetUpWait, settings_.levelSeconds);
   if (neverSetUp || time - since > settings_.levelSeconds) {
     releaseFinger(input);
-    const int level = ui ? ui->levelCount : 0;
     const std::string record = LevelGenerate::instante ? LevelGenerate::instante->recordPath : "";
-    std::string what = "level " + std::to_string(level) + (record.empty() ? "" : " (" + record + ")");
+    std::string what = "level " + std::to_string(screen.levelCount) + (record.empty() ? "" : " (" + record + ")");
     if (neverSetUp) {
       giveUp(what + " neither completed nor failed: it was never set up (the log says why)");
     } else if (playing) {
@@ -213,7 +189,7 @@ void Autoplay::finishLevel(bool complete, std::uint64_t frame, double time) {
   if (sink_) sink_(r);
 }
 
-void Autoplay::steer(engine::Input& input, std::uint64_t frame) {
+void Autoplay::steer(engine::Input& input, std::uint64_t frame, const RoundScreen& screen) {
   SkateBoard* rider = SkateBoard::instante;
   if (!rider || rider->GameEnd) {
     releaseFinger(input);
@@ -222,7 +198,7 @@ void Autoplay::steer(engine::Input& input, std::uint64_t frame) {
   const engine::Joystick* stick = rider->joystick.get();
   if (!stick) return;
   attempt_.track.scan(runtime_, frame);
-  const float goal = steeringGoal(attempt_.track.look(attempt_.ui.get()));
+  const float goal = steeringGoal(attempt_.track.look(screen.awaited));
   const float x = rider->object().position().x;
   // Held, the stick pulls the rider to LastXPos - reach * h; a release moves
   // LastXPos to where he is. A goal beyond the reach is met in two holds.

@@ -20,6 +20,7 @@
 #include "engine/input/input.h"
 #include "game/autoplay/settings.h"
 #include "game/autoplay/track_view.h"
+#include "game/hud/round_view.h"
 
 namespace engine {
 class Runtime;
@@ -27,8 +28,6 @@ class Button;
 }  // namespace engine
 
 namespace game {
-
-class UIManager;
 
 struct LevelReport {
   int level = 0;       // the stored level count the level was played as
@@ -67,7 +66,7 @@ class Autoplay : public engine::InputSource {
 
   // One scene of "School": one try at a level.
   struct Attempt {
-    engine::Ref<UIManager> ui;
+    engine::Ref<engine::Behaviour> keeper;  // the HUD manager of the try
     double startTime = 0.0;
     std::uint64_t startFrame = 0;
     Phase phase = Phase::Starting;
@@ -81,7 +80,7 @@ class Autoplay : public engine::InputSource {
   void step(engine::Input& input, std::uint64_t frame, double time);
   void enter(Phase phase, double time);
   void finishLevel(bool complete, std::uint64_t frame, double time);
-  void steer(engine::Input& input, std::uint64_t frame);
+  void steer(engine::Input& input, std::uint64_t frame, const RoundScreen& screen);
   void releaseFinger(engine::Input& input);
   // Taps the control once it has been shown for `delay`, and again every
   // second while it stays; true when it tapped.

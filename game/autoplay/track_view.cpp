@@ -8,7 +8,6 @@
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
 #include "engine/physics/physics.h"
-#include "game/hud/ui_manager.h"
 #include "game/rider/reach.h"
 #include "game/rider/skate_board.h"
 
@@ -124,7 +123,7 @@ void TrackWatch::scan(const engine::Runtime& runtime, std::uint64_t frame) {
   });
 }
 
-TrackView TrackWatch::look(const UIManager* hud) const {
+TrackView TrackWatch::look(const std::vector<std::string>& awaited) const {
   TrackView view;
   const SkateBoard* rider = SkateBoard::instante;
   if (!rider) return view;
@@ -132,13 +131,6 @@ TrackView TrackWatch::look(const UIManager* hud) const {
   view.riderX = at.x;
   view.riderZ = at.z;
 
-  // A box of the shown word waits for its letter while it is "Selected".
-  std::vector<std::string> awaited;
-  if (hud && hud->LetterPanel) {
-    for (const engine::ObjectPtr& box : hud->LetterPanel->children()) {
-      if (box->activeInHierarchy() && box->compareTag("Selected")) awaited.push_back(box->name());
-    }
-  }
   auto sight = [](const SceneObject& o) {
     const engine::Vec3 p = o.position();
     const engine::Vec2 half = halfExtentsOf(o);

@@ -2,6 +2,7 @@
 // What the bot sees of the track ahead, and where the letters bot steers for
 // it.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -11,8 +12,6 @@ class Runtime;
 }
 
 namespace game {
-
-class UIManager;
 
 // What the steering sees of one object on the track.
 struct Sighting {
@@ -41,9 +40,9 @@ class TrackWatch {
  public:
   // Looks for letter cubes, pickups and obstacles when the last look is old.
   void scan(const engine::Runtime& runtime, std::uint64_t frame);
-  // The view from the live rider, with the letters the HUD's panel still
-  // waits for; an empty view without a rider.
-  TrackView look(const UIManager* hud) const;
+  // The view from the live rider, with the cubes of the `awaited` letters; an
+  // empty view without a rider.
+  TrackView look(const std::vector<std::string>& awaited) const;
 
  private:
   std::vector<engine::Ref<engine::SceneObject>> letters_, pickups_, obstacles_;

@@ -3,10 +3,13 @@
 // as the round goes (set-up, letters, diamonds, keys, start, outcome), never a
 // way into the game. The bot's reports and the page's status are copies of it.
 #include <string>
+#include <vector>
 
 namespace engine {
+class Behaviour;
+class Button;
 class Runtime;
-}
+}  // namespace engine
 
 namespace game {
 
@@ -32,5 +35,18 @@ struct RoundView {
 // The round of the live HUD manager with the stored totals; a "loading" view
 // (the stored totals only) while there is no manager or no level is set up.
 RoundView currentRound(const engine::Runtime& runtime);
+
+// What a player sees of the round on the screen now, for the bot that plays
+// through the pointer input as a player does. Controls are null while they
+// are not shown.
+struct RoundScreen {
+  engine::Behaviour* keeper = nullptr;  // the HUD manager, to tell rounds apart: a new one with each level's scene
+  int levelCount = 0;                   // the level number the HUD shows
+  engine::Button* start = nullptr;      // the start panel's press area
+  engine::Button* next = nullptr;       // the next control of the chest panel, else of the level-complete panel
+  engine::Button* restart = nullptr;    // the level-failed panel's restart control
+  std::vector<std::string> awaited;     // the letters the boxes of the shown word still wait for
+};
+RoundScreen currentScreen();
 
 }  // namespace game

@@ -574,4 +574,47 @@ RoundView currentRound(const engine::Runtime& runtime) {
   return view;
 }
 
+namespace {
+
+bool showing(const engine::Ref<engine::SceneObject>& object) { return object && object->activeInHierarchy(); }
+
+// The first active, enabled button under `root` bound to `operation`, else
+// the first one at all.
+engine::Button* controlUnder(const engine::Ref<engine::SceneObject>& root, std::string_view operation) {
+  if (!showing(root)) return nullptr;
+  engine::Button* any = nullptr;
+  for (engine::Button* b : root->getComponentsInChildren<engine::Button>()) {
+    if (!b->isActiveAndEnabled()) continue;
+    if (b->operation == operation) return b;
+    if (!any) any = b;
+  }
+  return any;
+}
+
+}  // namespace
+
+RoundScreen currentScreen() {
+  RoundScreen screen;
+  UIManager* ui = UIManager::instante;
+  if (!ui) return screen;
+  screen.keeper = ui;
+  screen.levelCount = ui->levelCount;
+  if (showing(ui->StartPanel)) screen.start = ui->StartPanel->getComponent<engine::Button>();
+  // NextLevel shows the chest panel instead of loading the scene when three
+  // keys are held.
+  if (showing(ui->ChestSelectPanel)) {
+    screen.next = controlUnder(ui->ChestSelectPanel, "ChestPanelNext");
+  } else if (showing(ui->NextLevelButton)) {
+    screen.next = ui->NextLevelButton->getComponent<engine::Button>();
+  }
+  screen.restart = controlUnder(ui->LevelFailedPanel, "RestartLevel");
+  // A box of the shown word waits for its letter while it is "Selected".
+  if (ui->LetterPanel) {
+    for (const engine::ObjectPtr& box : ui->LetterPanel->children()) {
+      if (box->activeInHierarchy() && box->compareTag("Selected")) screen.awaited.push_back(box->name());
+    }
+  }
+  return screen;
+}
+
 }  // namespace game

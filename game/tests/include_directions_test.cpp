@@ -24,20 +24,28 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-// The rows of the table in the README's section on folders: folder -> the
-// folders it may include.
-std::map<std::string, std::set<std::string>> readRules(const fs::path& readme) {
-  std::map<std::string, std::set<std::string>> rules;
+struct Rules {
+  std::map<std::string, std::set<std::string>> folders;  // folder -> the folders it may include
+  std::map<std::string, std::set<std::string>> kept;     // header -> the other folders that may include it
+};
+
+// The tables of the README's sections on folders and on headers kept to a
+// few folders.
+Rules readRules(const fs::path& readme) {
+  Rules rules;
   std::istringstream lines(readFile(readme));
-  const std::regex row(R"(^\|\s*`([a-z_]+)`\s*\|[^|]*\|([^|]*)\|\s*$)");
+  const std::regex row(R"(^\|\s*`([a-z_/.]+)`\s*\|[^|]*\|([^|]*)\|\s*$)");
   const std::regex name("`([a-z_]+)`");
-  bool inSection = false;
+  std::map<std::string, std::set<std::string>>* table = nullptr;
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("## ", 0) == 0) inSection = line == "## Folders and the way includes go";
-    if (!inSection) continue;
+    if (line.rfind("## ", 0) == 0) {
+      table = line == "## Folders and the way includes go" ? &rules.folders
+              : line == "## Headers kept to a few folders" ? &rules.kept
+                                                           : nullptr;
+    }
     std::smatch m;
-    if (!std::regex_match(line, m, row)) continue;
-    std::set<std::string>& allowed = rules[m[1]];
+    if (!table || !std::regex_match(line, m, row)) continue;
+    std::set<std::string>& allowed = (*table)[m[1]];
     const std::string cell = m[2];
     for (auto it = std::sregex_iterator(cell.begin(), cell.end(), name); it != std::sregex_iterator(); ++it) {
       allowed.insert((*it)[1]);
@@ -62,8 +70,8 @@ std::string folderOf(const std::string& path) {
 // as "file: includes \"header\" (from folder to folder)".
 std::vector<std::string> includeViolations(const fs::path& root) {
   std::vector<std::string> faults;
-  const auto rules = readRules(root / "game" / "README.md");
-  if (rules.empty()) faults.push_back("game/README.md has no table of folders");
+  const Rules rules = readRules(root / "game" / "README.md");
+  if (rules.folders.empty()) faults.push_back("game/README.md has no table of folders");
   const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
   for (const char* top : {"engine", "game", "app", "bench"}) {
     if (!fs::is_directory(root / top)) continue;
@@ -75,8 +83,8 @@ std::vector<std::string> includeViolations(const fs::path& root) {
       if (file.find("/tests/") != std::string::npos) continue;
       const std::string from = folderOf(file);
       if (from.empty()) continue;  // game/ itself holds no sources
-      auto rule = rules.find(from);
-      if (rule == rules.end()) {
+      auto rule = rules.folders.find(from);
+      if (rule == rules.folders.end()) {
         faults.push_back(file + ": its folder \"" + from + "\" is not in game/README.md's table");
         continue;
       }
@@ -89,6 +97,8 @@ std::vector<std::string> includeViolations(const fs::path& root) {
         if (to.empty() || to == from || to == "engine") continue;
         if (!rule->second.count(to)) {
           faults.push_back(file + ": includes \"" + header + "\" (from " + from + " to " + to + ")");
+        } else if (auto kept = rules.kept.find(header); kept != rules.kept.end() && !kept->second.count(from)) {
+          faults.push_back(file + ": includes \"" + header + "\", which only " + to + " and the folders listed use");
         }
       }
     }
@@ -104,20 +114,22 @@ std::string joined(const std::vector<std::string>& lines) {
 
 TEST(IncludeDirections, TheSourcesFollowTheTable) {
   const fs::path root = SKATER_SOURCE_DIR;
-  const auto rules = readRules(root / "game" / "README.md");
+  const Rules rules = readRules(root / "game" / "README.md");
   for (const char* folder : {"progress", "rider", "hud", "scenes", "app", "engine"}) {
-    EXPECT_TRUE(rules.count(folder)) << folder;
+    EXPECT_TRUE(rules.folders.count(folder)) << folder;
   }
-  EXPECT_FALSE(rules.at("rider").count("hud"));
-  EXPECT_TRUE(rules.at("hud").count("rider"));
+  EXPECT_FALSE(rules.folders.at("rider").count("hud"));
+  EXPECT_TRUE(rules.folders.at("hud").count("rider"));
+  EXPECT_EQ(rules.kept.at("game/hud/ui_manager.h"), std::set<std::string>{"scenes"});
   const std::vector<std::string> faults = includeViolations(root);
   EXPECT_TRUE(faults.empty()) << joined(faults);
 }
 
-// The checker on a small tree with the real table: a forbidden include, an
-// include of the executable from the game, a folder the table lacks and the
-// engine reaching into the game are found; what the table allows and what
-// tests include are not.
+// The checker on a small tree with the real tables: a forbidden include, an
+// include of the executable from the game, a folder the table lacks, the
+// engine reaching into the game and the HUD manager's header outside the HUD
+// and the scenes are found; what the tables allow and what tests include are
+// not.
 TEST(IncludeDirections, AForbiddenIncludeIsFound) {
   const fs::path root = fs::path(testing::TempDir()) / "include_directions_fixture";
   fs::remove_all(root);
@@ -134,11 +146,14 @@ TEST(IncludeDirections, AForbiddenIncludeIsFound) {
   write("game/lobby/lobby.h", "#include \"game/progress/level.h\"\n");
   write("engine/render/sprites.cpp", "#include \"game/content/track.h\"\n");
   write("app/run.cpp", "#include \"game/scenes/scenes.h\"\n");
+  write("game/autoplay/autoplay.cpp", "#include \"game/hud/round_view.h\"\n#include \"game/hud/ui_manager.h\"\n");
+  write("game/scenes/school.cpp", "#include \"game/hud/ui_manager.h\"\n");
 
   std::vector<std::string> faults = includeViolations(root);
   std::sort(faults.begin(), faults.end());
   const std::vector<std::string> expected = {
       "engine/render/sprites.cpp: includes \"game/content/track.h\" (from engine to content)",
+      "game/autoplay/autoplay.cpp: includes \"game/hud/ui_manager.h\", which only hud and the folders listed use",
       "game/lobby/lobby.h: its folder \"lobby\" is not in game/README.md's table",
       "game/progress/level.cpp: includes \"app/run.h\" (from progress to app)",
       "game/rider/skate_board.cpp: includes \"game/hud/ui_manager.h\" (from rider to hud)",
