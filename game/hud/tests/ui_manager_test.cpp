@@ -18,6 +18,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/audio/audio.h"
 #include "game/audio/sounds.h"
+#include "game/hud/round_view.h"
 #include "game/progress/level.h"
 #include "game/progress/level_generate.h"
 #include "game/progress/player_prefs_data.h"
@@ -385,6 +386,69 @@ TEST(RoundFlow, FirstLaunchCompleteWithTwelveDiamondsOnBlockThree) {
   EXPECT_EQ(r.ui->nextLevelText->text, "3");
   EXPECT_EQ(r.ui->DiamondText->text, "36");
   EXPECT_EQ(r.analytics->lines().back(), "progression start Level 2");
+}
+
+// The round's view and screen as the round goes: letters matched over every
+// word, diamonds before the multiplier, keys, the outcome (a crash after the
+// landing leaves it complete), and the controls a player sees.
+TEST(RoundView, FollowsTheRoundAsItGoes) {
+  Round r({"AB", "CDE"});
+  r.prefs->setInt("Key", 1);
+  r.start();
+  game::RoundView v = game::currentRound(r.rt);
+  EXPECT_EQ(v.result, game::RoundResult::Ready);
+  EXPECT_EQ(v.level, 1);
+  EXPECT_EQ(v.lettersTotal, 5);
+  EXPECT_EQ(v.keys, 1);
+  game::RoundScreen screen = game::currentScreen();
+  EXPECT_EQ(screen.keeper, r.ui);
+  EXPECT_EQ(screen.start, r.hud.start);
+  EXPECT_EQ(screen.next, nullptr);
+  EXPECT_EQ(screen.awaited, (std::vector<std::string>{"A", "B"}));
+
+  r.press(r.hud.start);
+  EXPECT_EQ(game::currentRound(r.rt).result, game::RoundResult::Playing);
+  EXPECT_EQ(game::currentScreen().start, nullptr);
+  r.pick("B");
+  EXPECT_EQ(game::currentScreen().awaited, (std::vector<std::string>{"A"}));
+  r.pick("A");
+  r.frames(40);  // the next word's boxes
+  r.pick("D");
+  for (int i = 0; i < 3; ++i) r.ui->DiamondImgSpawn(*r.player);
+  r.ui->KeyImgSpawn(*r.player);
+  r.frames(42);
+  v = game::currentRound(r.rt);
+  EXPECT_EQ(v.lettersMatched, 3);
+  EXPECT_EQ(v.diamonds, 3);
+  EXPECT_EQ(v.keys, 2);
+  EXPECT_EQ(game::currentScreen().awaited, (std::vector<std::string>{"C", "E"}));
+
+  r.ui->LevelComplete("4");
+  r.ui->LevelFailed();
+  v = game::currentRound(r.rt);
+  EXPECT_EQ(v.result, game::RoundResult::Complete);
+  EXPECT_EQ(v.multiplier, 4);
+  EXPECT_EQ(v.diamonds, 3);
+  EXPECT_EQ(r.ui->levelDiamondCount, 12);
+  EXPECT_EQ(v.storedDiamonds, 12);
+  r.frames(121);
+  EXPECT_EQ(game::currentScreen().next, r.hud.next);
+}
+
+TEST(RoundView, ACrashFailsTheRoundWithItsDiamondsAndNoMultiplier) {
+  Round r({"AB"});
+  EXPECT_EQ(game::currentRound(r.rt).result, game::RoundResult::Loading);
+  r.start();
+  r.press(r.hud.start);
+  r.ui->DiamondImgSpawn(*r.player);
+  r.frames(42);
+  r.ui->LevelFailed();
+  const game::RoundView v = game::currentRound(r.rt);
+  EXPECT_EQ(v.result, game::RoundResult::Failed);
+  EXPECT_EQ(v.diamonds, 1);
+  EXPECT_EQ(v.multiplier, 0);
+  EXPECT_STREQ(game::resultName(v.result), "failed");
+  EXPECT_EQ(game::currentScreen().restart, r.hud.restart);
 }
 
 TEST(RoundFlow, ThreeKeysOpenTheChestPanelInsteadOfTheNextLevel) {
