@@ -4,12 +4,14 @@
 // next-level and restart steps, and the pickup and level-end animations.
 //
 // The scene sets the fields below; the track builder calls LetterBox() once
-// the corridor is built, the rider reports pickups (LetterSpawn,
-// DiamondImgSpawn, KeyImgSpawn, ChangeWord), the crash (LevelFailed) and the
-// finish (LevelComplete), and the HUD's controls run the operations bound by
-// name in the constructor: "StartGame", "NextLevel", "RestartLevel", "Shop",
-// "NextButtonActive", "Diamond2X", "GameFinish", "SoundSettings",
-// "ChestPanelNext", "RightLetterControl", "ChangeWord".
+// the corridor is built (through LevelSetUp), the rider reports pickups
+// (LetterSpawn, DiamondImgSpawn, KeyImgSpawn, ChangeWord), the crash
+// (LevelFailed) and the finish (LevelComplete) through RiderHud, and the HUD's
+// controls run the operations bound by name in the constructor: "StartGame",
+// "NextLevel", "RestartLevel", "Shop", "NextButtonActive", "Diamond2X",
+// "GameFinish", "SoundSettings", "ChestPanelNext", "RightLetterControl",
+// "ChangeWord". As the round goes it keeps its view (round_view.h): besides
+// the scenes that wire it, the rest of the game reads the HUD through that.
 //
 // Panels and labels the scene leaves empty are logged as warnings and skipped,
 // so a sparse scene still plays; a missing letter panel, template or level
