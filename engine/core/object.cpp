@@ -73,7 +73,7 @@ SceneObject* SceneObject::findChild(std::string_view name) const {
 }
 
 void SceneObject::detachFromParent() {
-  if (parent_) markTransformChanged();
+  if (parent_) markTransformChanged(Change::Parent);
   std::vector<ObjectPtr>* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
   if (list) {
     auto it = std::find_if(list->begin(), list->end(), [this](const ObjectPtr& p) { return p.get() == this; });
@@ -123,7 +123,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
     for (int i = 0; i < 3; ++i) local[i] = parentScale[i] != 0.0f ? worldScale[i] / parentScale[i] : 0.0f;
     setLocalScale(local);
   }
-  markTransformChanged();
+  markTransformChanged(Change::Parent);
   refreshActiveInHierarchy(true);
   if (newScene != oldScene && newScene && newScene->isLive()) newScene->syncLifecycle(*this);
 }
@@ -152,23 +152,26 @@ void SceneObject::leaveScene() {
   for (auto& child : children_) child->leaveScene();
 }
 
-void SceneObject::markTransformChanged() {
+void SceneObject::markTransformChanged(Change change) {
   ++transformVersion_;
+  if (change != Change::Turn) ++originVersion_;
+  if (change == Change::Parent) ++hierarchyVersion_;
   worldValid_ = 0;
-  for (auto& c : children_) c->markTransformChanged();
+  const Change below = change == Change::Parent ? Change::Parent : Change::Move;
+  for (auto& c : children_) c->markTransformChanged(below);
 }
 
 void SceneObject::setLocalPosition(const Vec3& p) {
   localPosition_ = p;
-  markTransformChanged();
+  markTransformChanged(Change::Move);
 }
 void SceneObject::setLocalRotation(const Quat& r) {
   localRotation_ = r;
-  markTransformChanged();
+  markTransformChanged(Change::Turn);
 }
 void SceneObject::setLocalScale(const Vec3& s) {
   localScale_ = s;
-  markTransformChanged();
+  markTransformChanged(Change::Turn);
 }
 
 Mat4 SceneObject::localMatrix() const {

@@ -94,6 +94,11 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   // transform, a parent's, or its parent); lets systems that mirror
   // transforms (physics) notice moves made by game code.
   unsigned transformVersion() const { return transformVersion_; }
+  // Bumped like transformVersion, except when the object itself only turns
+  // or changes scale: the world position of its origin stays then.
+  unsigned originVersion() const { return originVersion_; }
+  // Bumped whenever this object or an ancestor moves to another parent.
+  unsigned hierarchyVersion() const { return hierarchyVersion_; }
 
   // --- components ---
   template <class T, class... Args>
@@ -148,7 +153,10 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   friend class Runtime;
   explicit SceneObject(std::string name, std::string tag);
   void attach(std::unique_ptr<Component> component);
-  void markTransformChanged();
+  // What changed: the object's own turn or scale, a move of its origin, or
+  // its parent (each includes the ones before it); the subtree below moves.
+  enum class Change { Turn, Move, Parent };
+  void markTransformChanged(Change change);
   void refreshActiveInHierarchy(bool notify);
   void enterScene(Scene* scene);
   void leaveScene();
@@ -175,6 +183,8 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};
   unsigned transformVersion_ = 0;
+  unsigned originVersion_ = 0;
+  unsigned hierarchyVersion_ = 0;
   // World values as last computed, each valid until the next transform change
   // here or above (markTransformChanged clears the flags down the subtree).
   enum WorldValue : unsigned char { kWorldMatrix = 1, kWorldRotation = 2, kLossyScale = 4 };

@@ -280,7 +280,7 @@ SceneObject& Runtime::instantiate(const SceneObject& original, SceneObject* pare
   SceneObject& ref = *copy;
   if (parent) {
     copy->parent_ = parent;
-    copy->markTransformChanged();
+    copy->markTransformChanged(SceneObject::Change::Parent);
     parent->children_.push_back(copy);
     copy->enterScene(scene);
     copy->refreshActiveInHierarchy(false);

@@ -42,6 +42,7 @@
 #include "engine/core/math.h"
 
 class btCollisionShape;
+class btDiscreteDynamicsWorld;
 
 namespace engine {
 
@@ -89,6 +90,8 @@ class Collider : public ComponentKind<Collider> {
   friend class PhysicsWorld;
   // The shape for an object of this lossy scale (absolute values).
   virtual std::unique_ptr<btCollisionShape> makeShape(const Vec3& scale) const = 0;
+  // Whether the shape is the same however it turns about its own centre.
+  virtual bool turnsFreely() const { return false; }
 
   bool trigger_ = false;
   Vec3 center_{0.0f};
@@ -114,6 +117,7 @@ class SphereCollider : public Cloneable<SphereCollider, Collider> {
 
  private:
   std::unique_ptr<btCollisionShape> makeShape(const Vec3& scale) const override;
+  bool turnsFreely() const override { return true; }
   float radius_ = 0.5f;
 };
 
@@ -222,6 +226,11 @@ class PhysicsWorld {
   // Colliders and bodies currently in the world.
   std::size_t colliderCount() const;
   std::size_t bodyCount() const;
+
+  // Bullet's own world, for measurements that look inside a step (the
+  // benchmarks time its simulation tick). The world keeps its own books of
+  // what is in it: add, remove or move nothing through this.
+  btDiscreteDynamicsWorld& bulletWorld();
 
  private:
   friend class Collider;

@@ -45,7 +45,13 @@ struct ColliderProxy {
   BodyProxy* body = nullptr;
   bool trigger = false;
   bool dirty = false;
+  // A centred sphere: turning in place changes nothing that Bullet sees.
+  bool turnsFreely = false;
   Vec3 scale{0.0f};
+  // The object's originVersion when the collider was last placed, and its
+  // hierarchyVersion when its body was last looked for.
+  unsigned placedOrigin = 0;
+  unsigned resolvedHierarchy = 0;
 };
 
 struct BodyProxy {
@@ -149,7 +155,8 @@ struct PhysicsWorld::Impl {
     ColliderProxy* b;
     bool trigger;
     Vec3 point;
-    Vec3 normal;  // toward a
+    Vec3 normal;        // toward a
+    std::size_t order;  // of the touch among those found in the step
     bool operator<(const Touch& o) const {
       if (serialA != o.serialA) return serialA < o.serialA;
       if (serialB != o.serialB) return serialB < o.serialB;
@@ -220,6 +227,15 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  // Whether the collider now belongs to another body. Only a new parent at or
+  // above its object can change that: bodies that come or go mark the
+  // colliders they take or leave dirty themselves.
+  bool bodyChanged(ColliderProxy& c, const SceneObject& o) {
+    if (o.hierarchyVersion() == c.resolvedHierarchy) return false;
+    c.resolvedHierarchy = o.hierarchyVersion();
+    return resolveBody(*c.collider) != c.body;
+  }
+
   void rebuildCollider(ColliderProxy& c) {
     detach(c);
     Collider& collider = *c.collider;
@@ -227,7 +243,10 @@ struct PhysicsWorld::Impl {
     c.scale = glm::abs(o.lossyScale());
     c.shape = collider.makeShape(c.scale);
     c.trigger = collider.isTrigger();
+    c.turnsFreely = collider.turnsFreely() && collider.center() == Vec3(0.0f);
     c.body = resolveBody(collider);
+    c.resolvedHierarchy = o.hierarchyVersion();
+    c.placedOrigin = o.originVersion();
     watches[c.index].version = o.transformVersion();
     if (c.body && !c.trigger) {
       c.body->solids.push_back(&c);
@@ -253,10 +272,18 @@ struct PhysicsWorld::Impl {
   }
 
   void placeCollider(ColliderProxy& c) {
-    watches[c.index].version = c.collider->object().transformVersion();
+    const SceneObject& o = c.collider->object();
+    watches[c.index].version = o.transformVersion();
     if (c.standalone) {
-      c.standalone->setWorldTransform(colliderPose(*c.collider));
-      if (!c.body) world.updateSingleAabb(c.standalone.get());
+      btCollisionObject& object = *c.standalone;
+      if (c.turnsFreely && o.originVersion() == c.placedOrigin) {
+        // A centred sphere that turned in place: its centre is where it was.
+        object.setWorldTransform(btTransform(toBt(o.rotation()), object.getWorldTransform().getOrigin()));
+      } else {
+        object.setWorldTransform(colliderPose(*c.collider));
+        c.placedOrigin = o.originVersion();
+      }
+      if (!c.body) world.updateSingleAabb(&object);
       return;
     }
     BodyProxy* b = c.body;
@@ -358,7 +385,7 @@ struct PhysicsWorld::Impl {
       ColliderProxy& c = *colliders[i];
       const SceneObject& o = *watches[i].object;
       // A move may also be a new parent or a new scale.
-      if (resolveBody(*c.collider) != c.body || glm::abs(o.lossyScale()) != c.scale) {
+      if (bodyChanged(c, o) || glm::abs(o.lossyScale()) != c.scale) {
         rebuildCollider(c);
       } else {
         placeCollider(c);
@@ -409,6 +436,7 @@ struct PhysicsWorld::Impl {
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      const std::size_t first = scratch.size();
       const int points = m->getNumContacts();
       for (int j = 0; j < points; ++j) {
         const btManifoldPoint& p = m->getContactPoint(j);
@@ -421,11 +449,18 @@ struct PhysicsWorld::Impl {
           std::swap(a, b);
           normal = -normal;
         }
+        // A pair's first touching point in the manifold stands for it.
+        if (std::any_of(scratch.begin() + static_cast<std::ptrdiff_t>(first), scratch.end(),
+                        [&](const Touch& t) { return t.a == a && t.b == b; })) {
+          continue;
+        }
         const Vec3 point = (toVec(p.getPositionWorldOnA()) + toVec(p.getPositionWorldOnB())) * 0.5f;
-        scratch.push_back({a->serial, b->serial, a, b, a->trigger || b->trigger, point, normal});
+        scratch.push_back({a->serial, b->serial, a, b, a->trigger || b->trigger, point, normal, scratch.size()});
       }
     }
-    std::stable_sort(scratch.begin(), scratch.end());
+    // In pair order; a pair found in more than one manifold keeps the first.
+    std::sort(scratch.begin(), scratch.end(),
+              [](const Touch& x, const Touch& y) { return x < y || (!(y < x) && x.order < y.order); });
     scratch.erase(
         std::unique(scratch.begin(), scratch.end(), [](const Touch& x, const Touch& y) { return x.sameKey(y); }),
         scratch.end());
@@ -558,6 +593,8 @@ void PhysicsWorld::setGravity(const Vec3& gravity) {
 
 std::size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
 std::size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+
+btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return impl_->world; }
 
 void PhysicsWorld::step(float dt) {
   if (!(dt > 0.0f)) return;

@@ -240,6 +240,71 @@ TEST(Physics, LeavingTheWorldInsideATriggerEndsThePairWithoutALeave) {
   }
 }
 
+TEST(Physics, ACollidersBodyFollowsItsHierarchy) {
+  // A box rides under carrier A; at frame 5 it moves under carrier B and
+  // slides on into a trigger gate: B's side hears of it, A's never does.
+  Runtime rt(settings());
+  Journal aEvents, bEvents, gateEvents;
+  rt.registerScene("S", [&](Scene& s) {
+    for (auto [name, journal] : {std::pair{"A", &aEvents}, std::pair{"B", &bEvents}}) {
+      auto& carrier = s.createObject(name);
+      carrier.addComponent<RigidBody>().setKinematic(true);
+      carrier.addComponent<ContactLog>(journal);
+    }
+    auto& part = s.createObject("Part", "Untagged", s.find("A"));
+    part.addComponent<BoxCollider>();
+    part.addComponent<EveryFrame>([&s](SceneObject& o, std::uint64_t frame) {
+      if (frame == 5) o.setParent(s.find("B"), true);
+      if (frame > 5) o.setLocalPosition(o.localPosition() + Vec3(0, 0, -0.5f));
+    });
+    auto& gate = s.createObject("Gate");
+    gate.setPosition(Vec3(0, 0, -6));
+    gate.addComponent<BoxCollider>().setTrigger(true);
+    gate.addComponent<ContactLog>(&gateEvents);
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 20);
+  EXPECT_EQ(aEvents, Journal{});
+  ASSERT_EQ(bEvents.size(), 1u);
+  EXPECT_EQ(bEvents[0].rfind("enter Gate@", 0), 0u);
+  ASSERT_EQ(gateEvents.size(), 1u);
+  EXPECT_EQ(gateEvents[0].rfind("enter Part@", 0), 0u);
+}
+
+TEST(Physics, ASphereTurningAboutItsCentreKeepsItsPairsAndOneOffCentreMoves) {
+  // Two spheres on a kinematic holder at the origin, both turning a quarter
+  // about y at frame 10: the centred one stays in the probe around it, the
+  // one whose centre sits 2 along x swings to -z, into the second probe.
+  Runtime rt(settings());
+  Journal centredProbe, swingProbe;
+  rt.registerScene("S", [&](Scene& s) {
+    auto& holder = s.createObject("Holder");
+    holder.addComponent<RigidBody>().setKinematic(true);
+    for (auto [name, centre] : {std::pair{"Centred", Vec3(0.0f)}, std::pair{"Swinging", Vec3(2, 0, 0)}}) {
+      auto& ball = s.createObject(name, "Untagged", &holder);
+      auto& sphere = ball.addComponent<SphereCollider>();
+      sphere.setCenter(centre);
+      sphere.setRadius(0.4f);
+      sphere.setTrigger(true);
+      ball.addComponent<EveryFrame>([](SceneObject& o, std::uint64_t frame) {
+        if (frame >= 10 && frame < 19) o.setLocalRotation(o.localRotation() * fromEulerDegrees({0, 10, 0}));
+      });
+    }
+    for (auto [name, at, journal] : {std::tuple{"CentreProbe", Vec3(0.0f), &centredProbe},
+                                     std::tuple{"SwingProbe", Vec3(0, 0, -2), &swingProbe}}) {
+      auto& probe = s.createObject(name);
+      probe.setPosition(at);
+      probe.addComponent<BoxCollider>().setSize(Vec3(0.5f));
+      probe.addComponent<ContactLog>(journal);
+    }
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 30);
+  EXPECT_EQ(centredProbe, (Journal{"enter Centred@1"}));
+  ASSERT_EQ(swingProbe.size(), 1u);
+  EXPECT_EQ(swingProbe[0].rfind("enter Swinging@", 0), 0u);
+}
+
 TEST(Physics, AnObjectDeactivatedByAContactCallGetsNoPendingCalls) {
   Runtime rt(settings());
   Corridor c;
