@@ -242,6 +242,10 @@ unsigned AudioDevice::voiceFor(AudioSource& source) {
   return voice;
 }
 
+void AudioDevice::prepare(const ClipPtr& clip) {
+  if (clip && bind()) bufferFor(clip);
+}
+
 unsigned AudioDevice::bufferFor(const ClipPtr& clip) {
   auto it = buffers_.find(clip->id());
   if (it != buffers_.end()) return it->second.name;

@@ -69,6 +69,11 @@ class AudioDevice {
   // Output rate of the loopback device; 0 for the others.
   int outputRate() const { return backend_ == AudioBackend::Loopback ? kLoopbackRate : 0; }
 
+  // Uploads the clip now, rendering it if it is deferred, so that its first
+  // play does not wait for it; does nothing on the null device. The buffer is
+  // kept while the clip lives.
+  void prepare(const ClipPtr& clip);
+
   std::size_t sourceCount() const { return sources_.size(); }
   // Buffers uploaded and still held (clips alive).
   std::size_t bufferCount() const { return buffers_.size(); }

@@ -94,9 +94,12 @@ ClipPtr tone(std::string name, float frequency, float seconds, const Voice& voic
   const Voice voice = checkedVoice(name, voiceIn);
   seconds = checkedSeconds(name, seconds);
   const double hz = checkedFrequency(name, frequency, voice.sampleRate);
-  std::vector<float> samples;
-  render(samples, voice, seconds, [hz](float) { return hz; });
-  return makeClip(std::move(name), std::move(samples), voice.sampleRate);
+  return makeDeferredClip(std::move(name), sampleCount(seconds, voice.sampleRate), voice.sampleRate,
+                          [voice, seconds, hz] {
+                            std::vector<float> samples;
+                            render(samples, voice, seconds, [hz](float) { return hz; });
+                            return samples;
+                          });
 }
 
 ClipPtr sweep(std::string name, float fromHz, float toHz, float seconds, const Voice& voiceIn) {
@@ -104,13 +107,16 @@ ClipPtr sweep(std::string name, float fromHz, float toHz, float seconds, const V
   seconds = checkedSeconds(name, seconds);
   const double from = checkedFrequency(name, fromHz, voice.sampleRate);
   const double to = checkedFrequency(name, toHz, voice.sampleRate);
-  const bool exponential = from > 0.0 && to > 0.0;
-  std::vector<float> samples;
-  render(samples, voice, seconds, [&](float t) {
-    const double u = seconds > 0.0f ? t / seconds : 0.0;
-    return exponential ? from * std::pow(to / from, u) : from + (to - from) * u;
-  });
-  return makeClip(std::move(name), std::move(samples), voice.sampleRate);
+  return makeDeferredClip(std::move(name), sampleCount(seconds, voice.sampleRate), voice.sampleRate,
+                          [voice, seconds, from, to] {
+                            const bool exponential = from > 0.0 && to > 0.0;
+                            std::vector<float> samples;
+                            render(samples, voice, seconds, [&](float t) {
+                              const double u = seconds > 0.0f ? t / seconds : 0.0;
+                              return exponential ? from * std::pow(to / from, u) : from + (to - from) * u;
+                            });
+                            return samples;
+                          });
 }
 
 ClipPtr noiseBurst(std::string name, float seconds, std::uint32_t seed, const Voice& voiceIn, float brightness) {
@@ -120,34 +126,39 @@ ClipPtr noiseBurst(std::string name, float seconds, std::uint32_t seed, const Vo
     debug::warning("synth '" + name + "': brightness " + std::to_string(brightness) + " clamped to 0..1");
     brightness = std::isnan(brightness) ? 1.0f : std::clamp(brightness, 0.0f, 1.0f);
   }
-  Random random(seed);
   const std::size_t n = sampleCount(seconds, voice.sampleRate);
-  std::vector<float> samples(n);
-  float filtered = 0.0f;
-  for (std::size_t i = 0; i < n; ++i) {
-    const float white = random.value() * 2.0f - 1.0f;
-    filtered += brightness * (white - filtered);
-    const float t = static_cast<float>(static_cast<double>(i) / voice.sampleRate);
-    samples[i] = voice.amplitude * voice.envelope.at(t, seconds) * filtered;
-  }
-  return makeClip(std::move(name), std::move(samples), voice.sampleRate);
+  return makeDeferredClip(std::move(name), n, voice.sampleRate, [voice, seconds, seed, brightness, n] {
+    Random random(seed);
+    std::vector<float> samples(n);
+    float filtered = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+      const float white = random.value() * 2.0f - 1.0f;
+      filtered += brightness * (white - filtered);
+      const float t = static_cast<float>(static_cast<double>(i) / voice.sampleRate);
+      samples[i] = voice.amplitude * voice.envelope.at(t, seconds) * filtered;
+    }
+    return samples;
+  });
 }
 
 ClipPtr chord(std::string name, const std::vector<float>& frequencies, float seconds, const Voice& voiceIn) {
   const Voice voice = checkedVoice(name, voiceIn);
   seconds = checkedSeconds(name, seconds);
+  std::vector<double> hz;
+  for (float f : frequencies) hz.push_back(checkedFrequency(name, f, voice.sampleRate));
   const std::size_t n = sampleCount(seconds, voice.sampleRate);
-  std::vector<float> samples(n, 0.0f);
-  if (frequencies.empty()) return makeClip(std::move(name), std::move(samples), voice.sampleRate);
-  Voice part = voice;
-  part.amplitude = voice.amplitude / static_cast<float>(frequencies.size());
-  for (float f : frequencies) {
-    const double hz = checkedFrequency(name, f, voice.sampleRate);
-    std::vector<float> note;
-    render(note, part, seconds, [hz](float) { return hz; });
-    for (std::size_t i = 0; i < n; ++i) samples[i] += note[i];
-  }
-  return makeClip(std::move(name), std::move(samples), voice.sampleRate);
+  return makeDeferredClip(std::move(name), n, voice.sampleRate, [voice, seconds, hz, n] {
+    std::vector<float> samples(n, 0.0f);
+    if (hz.empty()) return samples;
+    Voice part = voice;
+    part.amplitude = voice.amplitude / static_cast<float>(hz.size());
+    for (double f : hz) {
+      std::vector<float> note;
+      render(note, part, seconds, [f](float) { return f; });
+      for (std::size_t i = 0; i < n; ++i) samples[i] += note[i];
+    }
+    return samples;
+  });
 }
 
 ClipPtr arpeggio(std::string name, const std::vector<float>& frequencies, float noteSeconds, int cycles,
@@ -158,20 +169,22 @@ ClipPtr arpeggio(std::string name, const std::vector<float>& frequencies, float 
     debug::warning("synth '" + name + "': " + std::to_string(cycles) + " cycles, playing it once");
     cycles = 1;
   }
-  std::vector<float> samples;
+  std::vector<double> hz;
   for (int c = 0; c < cycles; ++c) {
-    for (float f : frequencies) {
-      const double hz = checkedFrequency(name, f, voice.sampleRate);
-      render(samples, voice, noteSeconds, [hz](float) { return hz; });
-    }
+    for (float f : frequencies) hz.push_back(checkedFrequency(name, f, voice.sampleRate));
   }
-  return makeClip(std::move(name), std::move(samples), voice.sampleRate);
+  return makeDeferredClip(std::move(name), hz.size() * sampleCount(noteSeconds, voice.sampleRate), voice.sampleRate,
+                          [voice, noteSeconds, hz] {
+                            std::vector<float> samples;
+                            for (double f : hz) render(samples, voice, noteSeconds, [f](float) { return f; });
+                            return samples;
+                          });
 }
 
 namespace {
 // The parts that can be joined: present, and at the first part's rate.
-std::vector<const AudioClip*> joinable(const std::string& name, const std::vector<ClipPtr>& parts, int& rate) {
-  std::vector<const AudioClip*> out;
+std::vector<ClipPtr> joinable(const std::string& name, const std::vector<ClipPtr>& parts, int& rate) {
+  std::vector<ClipPtr> out;
   rate = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (!parts[i]) {
@@ -184,7 +197,7 @@ std::vector<const AudioClip*> joinable(const std::string& name, const std::vecto
                    std::to_string(parts[i]->sampleRate()) + " Hz, not " + std::to_string(rate) + "; left out");
       continue;
     }
-    out.push_back(parts[i].get());
+    out.push_back(parts[i]);
   }
   if (rate == 0) rate = kSampleRate;
   return out;
@@ -193,21 +206,30 @@ std::vector<const AudioClip*> joinable(const std::string& name, const std::vecto
 
 ClipPtr concat(std::string name, const std::vector<ClipPtr>& parts) {
   int rate = 0;
-  std::vector<float> samples;
-  for (const AudioClip* part : joinable(name, parts, rate)) {
-    samples.insert(samples.end(), part->samples().begin(), part->samples().end());
-  }
-  return makeClip(std::move(name), std::move(samples), rate);
+  std::vector<ClipPtr> joined = joinable(name, parts, rate);
+  std::size_t n = 0;
+  for (const ClipPtr& part : joined) n += part->sampleCount();
+  return makeDeferredClip(std::move(name), n, rate, [joined, n] {
+    std::vector<float> samples;
+    samples.reserve(n);
+    for (const ClipPtr& part : joined) samples.insert(samples.end(), part->samples().begin(), part->samples().end());
+    return samples;
+  });
 }
 
 ClipPtr mix(std::string name, const std::vector<ClipPtr>& parts) {
   int rate = 0;
-  std::vector<float> samples;
-  for (const AudioClip* part : joinable(name, parts, rate)) {
-    if (part->sampleCount() > samples.size()) samples.resize(part->sampleCount(), 0.0f);
-    for (std::size_t i = 0; i < part->sampleCount(); ++i) samples[i] += part->samples()[i];
-  }
-  return makeClip(std::move(name), std::move(samples), rate);
+  std::vector<ClipPtr> joined = joinable(name, parts, rate);
+  std::size_t n = 0;
+  for (const ClipPtr& part : joined) n = std::max(n, part->sampleCount());
+  return makeDeferredClip(std::move(name), n, rate, [joined, n] {
+    std::vector<float> samples(n, 0.0f);
+    for (const ClipPtr& part : joined) {
+      const std::vector<float>& from = part->samples();
+      for (std::size_t i = 0; i < from.size(); ++i) samples[i] += from[i];
+    }
+    return samples;
+  });
 }
 
 }  // namespace engine::synth

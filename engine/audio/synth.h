@@ -2,7 +2,9 @@
 // Small synthesizers for the game's sounds: tones, glides, noise bursts,
 // chords and arpeggios, each shaped by an ADSR envelope, and ways to join
 // clips. Everything is computed from its arguments (noise from a seed), so the
-// same call always gives the same samples.
+// same call always gives the same samples. The clips render their samples
+// when those are first asked for (see clip.h): making them costs nothing
+// until a device uploads them. Arguments are checked, and logged, at once.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/audio/device.h"
 #include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "game/audio/vibration.h"
@@ -65,6 +66,11 @@ void Audio::onFirstFrame() {
         (camera ? ": the main camera " + camera->object().path() + " has no audio source (the music channel)"
                 : std::string(": no main camera (the music channel)")));
   }
+  // The clips are made and uploaded now on a device that sounds, not at the
+  // first play; a silent device never makes them.
+  engine::AudioDevice& device = engine::AudioDevice::of(runtime());
+  for (const engine::ClipPtr& clip : Sounds) device.prepare(clip);
+  device.prepare(MenuMusic);
   Settings();
 }
 

@@ -42,7 +42,8 @@ Audio& buildSoundManager(engine::Scene& scene) {
   SceneObject& object = scene.createObject("Audio");
   object.addComponent<engine::AudioSource>();
   Audio& audio = object.addComponent<Audio>();
-  // Synthesized once; every load of the scene plays the same clips.
+  // Made once, rendered when a device that sounds first takes them; every
+  // load of the scene plays the same clips.
   static const std::vector<engine::ClipPtr> slots = makeSlotClips();
   static const engine::ClipPtr music = makeMenuMusic();
   audio.Sounds = slots;

@@ -235,6 +235,23 @@ TEST_P(AudioState, LoopsWrapAndDisablingStops) {
   EXPECT_EQ(rig.device().sourceCount(), 0u);
 }
 
+TEST_P(AudioState, ADeferredClipKeepsTimeAndIsRenderedOnceOnlyForADeviceThatSounds) {
+  Rig rig(GetParam());
+  int renders = 0;
+  rig.source->setClip(makeDeferredClip("later", 22050, 44100, [&] {
+    ++renders;
+    return std::vector<float>(22050, 0.25f);
+  }));
+  rig.device().prepare(rig.source->clip());
+  const int sounding = rig.device().backend() == AudioBackend::Null ? 0 : 1;
+  EXPECT_EQ(renders, sounding);
+  for (int play = 0; play < 2; ++play) {
+    rig.source->play();
+    EXPECT_EQ(rig.framesUntilStopped(), 5);
+  }
+  EXPECT_EQ(renders, sounding);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AudioState,
                          testing::Values(std::nullopt, std::optional(AudioBackend::Null),
                                          std::optional(AudioBackend::System), std::optional(AudioBackend::Loopback)),
@@ -320,6 +337,20 @@ TEST(AudioClip, BadSampleRateGivesAnEmptyClip) {
   AudioClip pcm("pcm", std::vector<std::int16_t>{-32768, 0, 16384}, 8000);
   EXPECT_EQ(pcm.samples(), (std::vector<float>{-1.0f, 0.0f, 0.5f}));
   EXPECT_NEAR(pcm.length(), 3.0 / 8000, 1e-12);
+}
+
+TEST(AudioClip, ADeferredClipKeepsTheLengthItDeclared) {
+  debug::Capture log;
+  AudioClip shortOne("short", 4, 8000, [] { return std::vector<float>{0.5f, 2.0f}; });
+  EXPECT_EQ(shortOne.sampleCount(), 4u);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_EQ(shortOne.samples(), (std::vector<float>{0.5f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_TRUE(log.contains("rendered 2 samples, not 4"));
+  AudioClip longOne("long", 1, 8000, [] { return std::vector<float>{0.5f, 0.5f}; });
+  EXPECT_EQ(longOne.samples().size(), 1u);
+  AudioClip broken("broken", 4, 0, [] { return std::vector<float>(4, 0.5f); });
+  EXPECT_EQ(broken.sampleCount(), 0u);
+  EXPECT_TRUE(broken.samples().empty());
 }
 
 }  // namespace

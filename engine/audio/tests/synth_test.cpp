@@ -102,6 +102,23 @@ TEST(Synth, ChordsArpeggiosAndJoins) {
   EXPECT_TRUE(log.contains("part 2 is missing"));
 }
 
+TEST(Synth, EveryClipRendersTheLengthItDeclares) {
+  const ClipPtr a = synth::tone("", 440.0f, 0.1234f);
+  const ClipPtr b = synth::noiseBurst("", 0.05f, 3u);
+  const std::vector<ClipPtr> clips = {
+      a,
+      b,
+      synth::sweep("", 300.0f, 900.0f, 0.0777f),
+      synth::chord("", {440.0f, 550.0f}, 0.0311f),
+      synth::arpeggio("", {440.0f, 660.0f, 880.0f}, 0.0123f, 2),
+      synth::concat("", {a, b}),
+      synth::mix("", {a, b}),
+  };
+  debug::Capture log;
+  for (const ClipPtr& clip : clips) EXPECT_EQ(clip->samples().size(), clip->sampleCount());
+  EXPECT_FALSE(log.contains("rendered"));
+}
+
 TEST(Synth, BadArgumentsAreLoggedAndGiveSafeClips) {
   debug::Capture log;
   EXPECT_EQ(synth::tone("neg", 440.0f, -1.0f)->sampleCount(), 0u);
