@@ -1,6 +1,7 @@
 // A whole level played by the autoplay at the fixed frame time, from the
 // scene load to its outcome's control: how many game seconds are simulated
-// per wall second on one core.
+// per wall second on one core (realtime_x), on the first record, a short one
+// and the largest.
 #include <benchmark/benchmark.h>
 
 #include "app/autoplay.h"
@@ -10,7 +11,7 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-void BM_AutoplayWholeLevel(benchmark::State& state) {
+void BM_Autoplay(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const bench::QuietProgressFolder data("autoplay");
   double gameSeconds = 0.0;
@@ -37,9 +38,9 @@ void BM_AutoplayWholeLevel(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (!complete) state.SkipWithError("the autoplay did not complete the level");
-  state.counters["game_seconds_per_second"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+  state.counters["realtime_x"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
   state.counters["game_seconds"] = benchmark::Counter(gameSeconds, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_AutoplayWholeLevel)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Autoplay)->Arg(1)->Arg(3)->Arg(bench::kLargestRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

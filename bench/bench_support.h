@@ -17,6 +17,10 @@
 
 namespace bench {
 
+// The shipped level record with the most objects (3,475 once built): the
+// worst case for the game's benchmarks.
+constexpr int kLargestRecord = 25;
+
 // A fresh, empty progress folder for one benchmark, removed afterwards; the
 // debug log stays quiet meanwhile, so that it does not weigh on the timings.
 class QuietProgressFolder {

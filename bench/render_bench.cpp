@@ -171,7 +171,7 @@ void BM_RenderSchoolFrame(benchmark::State& state) {
   const bench::QuietProgressFolder data("render-school");
   {
     Runtime runtime;
-    bench::prepareGame(runtime, data.path(), 3);
+    bench::prepareGame(runtime, data.path(), bench::kLargestRecord);
     Input& input = runtime.get<Input>();
     input.setScreenSize(screen);
     runtime.get<UiSystem>().setScreenSize(screen);
