@@ -223,6 +223,12 @@ class PhysicsWorld {
   // poses back, deliver contact calls. The fixed-step stage calls it.
   void step(float dt);
 
+  // From the next step on, no collider of one body meets a collider of the
+  // other (no contact, no events; a trigger pair between them gets its exit),
+  // or, with `ignore` false, they meet again. It lasts while both bodies stay
+  // in the world. A body outside the world is logged and changes nothing.
+  void ignoreCollision(const RigidBody& a, const RigidBody& b, bool ignore = true);
+
   // Colliders and bodies currently in the world.
   std::size_t colliderCount() const;
   std::size_t bodyCount() const;

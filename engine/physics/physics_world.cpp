@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/behaviour.h"
@@ -111,7 +114,13 @@ ColliderProxy* colliderOf(const btCollisionObject* o, int childIndex) {
   return body->solids.front();
 }
 
+// Two bodies whose colliders do not meet, lower address first.
+using BodyPair = std::pair<const BodyProxy*, const BodyProxy*>;
+BodyPair bodyPair(const BodyProxy* a, const BodyProxy* b) { return a < b ? BodyPair(a, b) : BodyPair(b, a); }
+
 struct PairFilter : btOverlapFilterCallback {
+  std::set<BodyPair> ignored;
+
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
     if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
         !(b->m_collisionFilterGroup & a->m_collisionFilterMask)) {
@@ -119,7 +128,9 @@ struct PairFilter : btOverlapFilterCallback {
     }
     const BodyProxy* bodyA = ownerBody(static_cast<const btCollisionObject*>(a->m_clientObject));
     const BodyProxy* bodyB = ownerBody(static_cast<const btCollisionObject*>(b->m_clientObject));
-    return !bodyA || bodyA != bodyB;
+    if (!bodyA) return true;
+    if (bodyA == bodyB) return false;
+    return !bodyB || ignored.count(bodyPair(bodyA, bodyB)) == 0;
   }
 };
 
@@ -538,6 +549,13 @@ struct PhysicsWorld::Impl {
     pending.clear();
   }
 
+  // Takes the body and the triggers on it out of Bullet and back in before
+  // the next step, so that the pair filter judges their pairs afresh.
+  void refilter(BodyProxy& b) {
+    b.dirty = true;
+    for (ColliderProxy* t : b.triggers) markDirty(*t);
+  }
+
   void forget(ColliderProxy* c) {
     touching.erase(
         std::remove_if(touching.begin(), touching.end(), [c](const Touch& t) { return t.a == c || t.b == c; }),
@@ -696,12 +714,31 @@ void PhysicsWorld::remove(RigidBody& body) {
     m.markDirty(*c);
   }
   if (b->inWorld) m.world.removeRigidBody(b->body.get());
+  for (auto it = m.filter.ignored.begin(); it != m.filter.ignored.end();) {
+    it = (it->first == b || it->second == b) ? m.filter.ignored.erase(it) : std::next(it);
+  }
   const std::size_t index = b->index;
   if (index + 1 != m.bodies.size()) {
     std::swap(m.bodies[index], m.bodies.back());
     m.bodies[index]->index = index;
   }
   m.bodies.pop_back();
+}
+
+void PhysicsWorld::ignoreCollision(const RigidBody& a, const RigidBody& b, bool ignore) {
+  BodyProxy* first = a.link_.proxy;
+  BodyProxy* second = b.link_.proxy;
+  if (!first || !second || first == second) {
+    debug::warning("PhysicsWorld::ignoreCollision needs two bodies in the world: " + a.object().path() + " and " +
+                   b.object().path());
+    return;
+  }
+  Impl& m = *impl_;
+  const BodyPair pair = bodyPair(first, second);
+  const bool changed = ignore ? m.filter.ignored.insert(pair).second : m.filter.ignored.erase(pair) > 0;
+  if (!changed) return;
+  m.refilter(*first);
+  m.refilter(*second);
 }
 
 void PhysicsWorld::modeChanged(RigidBody& body) {

@@ -420,6 +420,12 @@ void UIManager::StartGame() {
 }
 
 void UIManager::LevelComplete(std::string_view ScoreXName) {
+  // A second call would multiply and store the level's diamonds again.
+  if (round_.result == RoundResult::Complete) {
+    engine::debug::warning("UIManager: the level is already complete; multiplier \"" + std::string(ScoreXName) +
+                           "\" ignored");
+    return;
+  }
   show(WordAndEnergyPanel, false, "WordAndEnergyPanel");
   if (CameraFollow::instante) {
     CameraFollow::instante->stopFollowing();

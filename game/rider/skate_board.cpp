@@ -172,6 +172,9 @@ void SkateBoard::AddforceSkateBoard() {
   body.setUseGravity(true);
   body.addImpulse(object().forward() * 15.0f);
   own<engine::BoxCollider>(model, "skateboard model's BoxCollider").setEnabled(true);
+  // The board leaves from under his feet: were it solid to him, the stop at
+  // the end of the finish roll could leave him standing on it, off the block.
+  engine::PhysicsWorld::of(runtime()).ignoreCollision(own<engine::RigidBody>(object(), "rider's RigidBody"), body);
 }
 
 void SkateBoard::GameOver() {
@@ -308,6 +311,8 @@ void SkateBoard::Celebrate(const engine::SceneObject& multiplier) {
 }
 
 void SkateBoard::ScoreXLanding(engine::SceneObject& block) {
+  if (multiplierDecided_) return;
+  multiplierDecided_ = true;
   GameEnd = false;
   own<engine::RigidBody>(object(), "rider's RigidBody").setKinematic(true);
   own<engine::Collider>(object(), "rider's Collider").setEnabled(false);
@@ -319,6 +324,8 @@ void SkateBoard::ScoreXLanding(engine::SceneObject& block) {
 }
 
 void SkateBoard::FinishWallReached(engine::SceneObject& wall) {
+  if (multiplierDecided_) return;
+  multiplierDecided_ = true;
   FinishWall->setActive(false);
   Celebrate(wall);
   Speed = 0.0f;

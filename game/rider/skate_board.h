@@ -104,6 +104,9 @@ class SkateBoard : public engine::Cloneable<SkateBoard, engine::Behaviour> {
   // The line acts once a round. After the landing GameEnd is false again,
   // and a rider who stopped at the line swings back into it as he turns.
   bool finishLineCrossed_ = false;
+  // The first multiplier of the round counts: the last step of the roll can
+  // stop the rider over a block and carry him into the wall's trigger at once.
+  bool multiplierDecided_ = false;
 
   // Child `index` of a model holder, or child 0 (with a warning) when the
   // stored position names no model.

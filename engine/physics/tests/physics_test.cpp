@@ -200,6 +200,56 @@ TEST(Physics, BodyFallingOntoABoxGetsOneCollisionOnItsColliderAndItsBody) {
   EXPECT_NEAR(glm::length(ballBody->velocity()), 0.0f, 0.05f);
 }
 
+// A crate resting on a plank, both bodies: ignored, the crate falls through
+// the plank to the ground without a collision and the plank's trigger says it
+// left; heard again, a crate dropped onto the plank lands on it.
+TEST(Physics, BodiesThatIgnoreEachOtherPassThroughUntilTheyMeetAgain) {
+  Runtime rt(settings());
+  SceneObject* crate = nullptr;
+  SceneObject* plank = nullptr;
+  ContactLog* crateLog = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    s.createObject("Ground").addComponent<BoxCollider>().setSize(Vec3(10, 1, 10));  // top at y 0.5
+    plank = &s.createObject("Plank");
+    plank->setPosition(Vec3(0, 2, 0));
+    plank->addComponent<RigidBody>().setKinematic(true);
+    plank->addComponent<BoxCollider>().setSize(Vec3(4, 0.2f, 4));  // top at y 2.1
+    auto& sensor = s.createObject("Sensor", "Untagged", plank);
+    auto& zone = sensor.addComponent<BoxCollider>();
+    zone.setSize(Vec3(4, 1, 4));
+    zone.setCenter(Vec3(0, 0.6f, 0));
+    zone.setTrigger(true);
+    crate = &s.createObject("Crate");
+    crate->setPosition(Vec3(0, 2.7f, 0));
+    crate->addComponent<RigidBody>();
+    crate->addComponent<BoxCollider>();
+    crateLog = &crate->addComponent<ContactLog>();
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 60);
+  EXPECT_NEAR(crate->position().y, 2.6f, 0.02f) << "resting on the plank";
+  ASSERT_EQ(crateLog->collisions.size(), 1u);
+  EXPECT_EQ(crateLog->collisions[0].object->name(), "Plank");
+  crateLog->events.clear();
+  crateLog->collisions.clear();
+
+  PhysicsWorld& world = PhysicsWorld::of(rt);
+  world.ignoreCollision(*plank->getComponent<RigidBody>(), *crate->getComponent<RigidBody>());
+  run(rt, 90);
+  EXPECT_NEAR(crate->position().y, 1.0f, 0.02f) << "through the plank, onto the ground";
+  ASSERT_EQ(crateLog->collisions.size(), 1u) << ::testing::PrintToString(crateLog->events);
+  EXPECT_EQ(crateLog->collisions[0].object->name(), "Ground");
+  EXPECT_EQ(crateLog->events.front().rfind("exit Sensor@", 0), 0u) << ::testing::PrintToString(crateLog->events);
+
+  world.ignoreCollision(*plank->getComponent<RigidBody>(), *crate->getComponent<RigidBody>(), false);
+  crate->setPosition(Vec3(0, 3.5f, 0));
+  crateLog->collisions.clear();
+  run(rt, 90);
+  EXPECT_NEAR(crate->position().y, 2.6f, 0.02f) << "the plank holds it again";
+  ASSERT_FALSE(crateLog->collisions.empty());
+  EXPECT_EQ(crateLog->collisions[0].object->name(), "Plank");
+}
+
 TEST(Physics, LeavingTheWorldInsideATriggerEndsThePairWithoutALeave) {
   struct Case {
     const char* name;

@@ -46,7 +46,9 @@ struct School {
   Runtime rt;
   Input* input = nullptr;
 
-  explicit School(int levelCount = 1) {
+  float dt = 1.0f / 60.0f;
+
+  explicit School(int levelCount = 1, float frameTime = 1.0f / 60.0f) : dt(frameTime) {
     prefs->setInt("LevelCount", levelCount);
     rt.provide<store::KeyValueStore>(prefs);
     rt.provide(std::make_shared<data::Records>(kAssets));
@@ -56,7 +58,7 @@ struct School {
     rt.loadScene("School");
   }
   void run(int frames) {
-    for (int i = 0; i < frames; ++i) rt.frame(1.0f / 60.0f);
+    for (int i = 0; i < frames; ++i) rt.frame(dt);
   }
   SceneObject& level() { return *game::LevelGenerate::instante->Level; }
 };
@@ -256,6 +258,52 @@ TEST(SchoolScene, TheEnergyAtTheLinePicksTheMultiplierBlockBeneathTheStop) {
     for (int frame = 0; frame < 600 && !log.contains("scoreX  "); ++frame) school.run(1);
     EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
     EXPECT_EQ(log.count(std::string("scoreX  ") + c.multiplier), 1);
+  }
+}
+
+// Whatever the energy at the line and the frame rate, the round completes
+// once: the stored total grows by the level's diamonds times the multiplier
+// the rider stopped on, and the panel says the same. (The last step of the
+// roll can stop him over block 9 and carry him into the wall at once; and the
+// board that leaves from under his feet must not catch him off the blocks.)
+TEST(SchoolScene, TheFinishCompletesTheRoundOnceForEveryEnergyAndFrameTime) {
+  constexpr int kStored = 100;
+  constexpr int kDiamonds = 20;
+  int failures = 0;
+  for (const float dt : {1.0f / 60.0f, 1.0f / 45.0f, 1.0f / 120.0f, 1.0f / 30.0f}) {
+    for (int step = 0; step <= 110 && failures < 5; ++step) {
+      const float energy = 0.3f * static_cast<float>(step);
+      SCOPED_TRACE("frame time " + std::to_string(dt) + " s, energy " + std::to_string(energy));
+      debug::Capture log;
+      School school(1, dt);
+      school.prefs->setInt("TotalDiamon", kStored);
+      school.run(2);
+      game::SkateBoard& rider = *game::SkateBoard::instante;
+      game::UIManager& ui = *game::UIManager::instante;
+      rider.object().setPosition({0.0f, 0.0f, school.rt.findWithTag("FinishLine")->position().z + 2.0f});
+      ui.levelDiamondCount = kDiamonds;
+      rider.GameEnd = false;
+      rider.EnergyBar->setValue(energy);
+      // The longest roll is 104 frames, the turn 1 s; a second completion
+      // would come within the same second.
+      const int limit = static_cast<int>(8.0f / dt);
+      int after = static_cast<int>(1.5f / dt);
+      for (int frame = 0; frame < limit && after > 0; ++frame) {
+        school.run(1);
+        if (ui.round().result == game::RoundResult::Complete) --after;
+      }
+      const int multiplier = ui.round().multiplier;
+      const int stored = school.prefs->getInt("TotalDiamon", 0);
+      const auto decisions = std::count_if(log.lines().begin(), log.lines().end(),
+                                           [](const debug::Line& l) { return l.text.rfind("scoreX  ", 0) == 0; });
+      const bool once = decisions == 1 && multiplier >= 1 && stored == kStored + kDiamonds * multiplier &&
+                        ui.CompletePanelDiamondText->text == "+" + std::to_string(kDiamonds * multiplier);
+      if (!once) {
+        ++failures;
+        ADD_FAILURE() << decisions << " multipliers decided, " << multiplier << " counted, " << stored
+                      << " stored, the panel says " << ui.CompletePanelDiamondText->text;
+      }
+    }
   }
 }
 

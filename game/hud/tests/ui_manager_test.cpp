@@ -346,9 +346,11 @@ TEST(RoundFlow, FirstLaunchCompleteWithTwelveDiamondsOnBlockThree) {
   EXPECT_EQ(r.ui->DiamondText->text, "12");
 
   r.ui->LevelComplete("3");
+  r.ui->LevelComplete("9");  // only the first completion of a round counts
   EXPECT_EQ(r.ui->CompletePanelDiamondText->text, "+36");
   EXPECT_EQ(r.ui->DiamondXText->text, "3X");
   EXPECT_EQ(r.stored("TotalDiamon"), 36);
+  EXPECT_EQ(r.ui->round().multiplier, 3);
   EXPECT_TRUE(r.ui->LevelCompletePanel->activeSelf());
   EXPECT_FALSE(r.ui->WordAndEnergyPanel->activeSelf());
   EXPECT_FALSE(game::CameraFollow::instante->Follow);
