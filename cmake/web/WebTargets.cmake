@@ -38,12 +38,26 @@ function(_skater_web_link_game)
   if(NOT TARGET skater)
     return()
   endif()
-  file(GLOB_RECURSE assets CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/assets/*")
+  # The assets as they are, but the fonts as cut down to what the game shows
+  # (cmake/SkaterFonts.cmake).
+  if(NOT TARGET shipped_fonts)
+    message(FATAL_ERROR "web: the browser build ships its fonts cut down by pyftsubset (Debian's fonttools); "
+                        "install it with scripts/setup")
+  endif()
+  file(GLOB asset_folders LIST_DIRECTORIES true RELATIVE "${PROJECT_SOURCE_DIR}/assets"
+       CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/assets/*")
+  list(REMOVE_ITEM asset_folders fonts)
+  foreach(folder ${asset_folders})
+    target_link_options(skater PRIVATE "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets/${folder}@/assets/${folder}")
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/assets/${folder}/*")
+    set_property(TARGET skater APPEND PROPERTY LINK_DEPENDS ${files})
+  endforeach()
+  add_dependencies(skater shipped_fonts)
   target_link_options(skater PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
-    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+    "SHELL:--preload-file ${SKATER_SHIPPED_ASSETS}/fonts@/assets/fonts"
     "SHELL:--pre-js ${SKATER_WEB_DIR}/pre.js")
-  set_property(TARGET skater APPEND PROPERTY LINK_DEPENDS ${assets} ${SKATER_WEB_DIR}/pre.js)
+  set_property(TARGET skater APPEND PROPERTY LINK_DEPENDS ${SKATER_SHIPPED_FONT_FILES} ${SKATER_WEB_DIR}/pre.js)
 
   # Every link of the game prints what a player downloads, gzipped.
   set(size_script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_size.cmake)

@@ -38,6 +38,42 @@ TEST(Font, AtlasCoversLatinAndTurkishLetters) {
   }
 }
 
+#ifdef SKATER_SHIPPED_ASSETS
+// The coverage texels of a glyph, row by row.
+std::vector<std::uint8_t> bitmap(const FontAtlas& font, const Glyph& g) {
+  const int x0 = static_cast<int>(g.uvMin.x * font.width()), x1 = static_cast<int>(g.uvMax.x * font.width());
+  const int y0 = static_cast<int>(g.uvMin.y * font.height()), y1 = static_cast<int>(g.uvMax.y * font.height());
+  std::vector<std::uint8_t> out;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) out.push_back(font.pixels()[static_cast<std::size_t>(y * font.width() + x)]);
+  }
+  return out;
+}
+
+// The fonts as the browser build ships them, cut down to glyphs.txt: every
+// character the atlas bakes from a full font is there, drawn the same.
+TEST(Font, TheShippedFontsDrawEveryCharacterTheFullOnesDo) {
+  for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
+    SCOPED_TRACE(file);
+    FontAtlas full, shipped;
+    ASSERT_TRUE(full.load(kFonts + file, 48.0f));
+    ASSERT_TRUE(shipped.load(std::string(SKATER_SHIPPED_ASSETS) + "/fonts/" + file, 48.0f));
+    int compared = 0;
+    for (char32_t c = 0x20; c <= 0x20AC; ++c) {
+      const Glyph* want = full.find(c);
+      if (!want) continue;
+      const Glyph* got = shipped.find(c);
+      ASSERT_NE(got, nullptr) << "U+" << std::hex << static_cast<unsigned>(c) << " is missing from glyphs.txt";
+      EXPECT_EQ(got->advance, want->advance) << static_cast<unsigned>(c);
+      EXPECT_EQ(got->offsetMin, want->offsetMin) << static_cast<unsigned>(c);
+      EXPECT_EQ(bitmap(shipped, *got), bitmap(full, *want)) << static_cast<unsigned>(c);
+      ++compared;
+    }
+    EXPECT_GT(compared, 300);
+  }
+}
+#endif
+
 TEST(Font, MissingOrBrokenFileIsLoggedAndLeavesNoAtlas) {
   debug::Capture capture;
   FontAtlas font;

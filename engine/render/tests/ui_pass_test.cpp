@@ -117,6 +117,36 @@ TEST_F(UiPassTest, TextIsDrawnInsideItsRectangleWithTurkishLetters) {
   EXPECT_NEAR(right - left, measured, 12.0f);
 }
 
+#ifdef SKATER_SHIPPED_ASSETS
+// The Turkish letters drawn with the fonts as the browser build ships them
+// (cut down to glyphs.txt) look as they do with the full fonts, each its own
+// glyph rather than the '?' that stands in for a missing one.
+TEST_F(UiPassTest, TurkishLettersDrawFromTheShippedFonts) {
+  Renderer shipped(SKATER_SHIPPED_ASSETS);
+  ASSERT_TRUE(shipped.init());
+  shipped.resize(kWidth, kHeight);
+  shipped.lighting().clearColour = Vec4(1, 1, 1, 1);
+  SceneObject& label = element("Label", Vec2(240, 120), Vec2(0, 0));
+  auto& text = label.addComponent<Text>("?");
+  text.fontSize = 80;
+  text.colour = Vec4(0, 0, 0, 1);
+  for (bool bold : {false, true}) {
+    text.bold = bold;
+    text.text = "?";
+    shipped.render(runtime_);
+    const Image stand = shipped.readPixels();
+    for (const char* letter : {"Ç", "Ğ", "İ", "Ö", "Ş", "Ü", "ç", "ğ", "ı", "ö", "ş", "ü"}) {
+      text.text = letter;
+      SCOPED_TRACE(text.text + (bold ? " bold" : " regular"));
+      shipped.render(runtime_);
+      const Image drawn = shipped.readPixels();
+      EXPECT_EQ(drawn.pixels, frame().pixels);
+      EXPECT_NE(drawn.pixels, stand.pixels);
+    }
+  }
+}
+#endif
+
 TEST_F(UiPassTest, HeldButtonsLookPressedAndDisabledOnesFaded) {
   SceneObject& a = element("A", Vec2(80, 40), Vec2(-60, 0));
   a.addComponent<UiImage>().colour = Vec4(0, 0, 1, 1);
