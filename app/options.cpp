@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/core/runtime.h"
+
 namespace app {
 
 namespace {
@@ -19,14 +21,24 @@ bool parseInteger(const std::string& text, Int& out) {
   return ec == std::errc() && ptr == end;
 }
 
-bool parseSeconds(const std::string& text, float& out) {
+// The fixed frame times a run may ask for: no longer than the engine's clamp
+// on a frame (RuntimeSettings::maximumDeltaTime), no shorter than a 240 Hz
+// display's frame. Checked as the float the engine runs on: "1e-300" is
+// above 0 as a double and 0 as a float.
+constexpr float kShortestFrameTime = 1.0f / 240.0f;
+constexpr float kLongestFrameTime = engine::RuntimeSettings{}.maximumDeltaTime;
+
+bool parseFrameTime(const std::string& text, float& out) {
   if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
   errno = 0;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (errno != 0 || end != text.c_str() + text.size()) return false;
-  if (!std::isfinite(value) || value <= 0.0 || value > 1.0) return false;
-  out = static_cast<float>(value);
+  // Outside these the conversion to float is itself undefined.
+  if (!(value >= 0.0 && value <= 1.0)) return false;
+  const float seconds = static_cast<float>(value);
+  if (seconds < kShortestFrameTime || seconds > kLongestFrameTime) return false;
+  out = seconds;
   return true;
 }
 
@@ -100,8 +112,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       o.framesGiven = true;
     } else if (name == "--dt") {
       if (!value(v)) return result;
-      if (!parseSeconds(v, o.dt)) {
-        result.error = "--dt wants a frame time in seconds above 0 and at most 1, not \"" + v + "\"";
+      if (!parseFrameTime(v, o.dt)) {
+        result.error = "--dt wants a frame time from 1/240 s (" + std::to_string(kShortestFrameTime) + ") to 1/3 s (" +
+                       std::to_string(kLongestFrameTime) + "), not \"" + v + "\"";
         return result;
       }
     } else if (name == "--seed") {
@@ -185,7 +198,7 @@ std::string usage(const std::string& program) {
          "  --scene-hash      with --headless: after every frame fold every object's path, active\n"
          "                    flag and rounded position into a hash, and print it at the end\n"
          "  --frames N        number of frames to run (default 600; a window runs until closed)\n"
-         "  --dt SECONDS      fixed frame time (default 0.016667)\n"
+         "  --dt SECONDS      fixed frame time, 1/240 to 1/3 s (default 0.016667)\n"
          "  --seed S          seed of the random numbers, 0 to 4294967295 (default 1)\n"
          "  --data DIR        folder for saved progress (default $XDG_DATA_HOME/skater,\n"
          "                    else ~/.local/share/skater); the file is DIR/progress.sqlite\n"

@@ -1,6 +1,5 @@
 #include "app/run.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -85,8 +84,6 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
 
   engine::RuntimeSettings settings;
   settings.seed = options.seed;
-  // Honour the requested frame time exactly instead of clamping it.
-  settings.maximumDeltaTime = std::max(settings.maximumDeltaTime, options.dt);
   engine::Runtime runtime(settings);
 
   const fs::path storeFile = progressFile(*data);

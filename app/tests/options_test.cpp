@@ -31,13 +31,21 @@ TEST(Options, DefaultsWithoutArguments) {
 }
 
 TEST(Options, EqualsFormAndFlags) {
-  auto p = parseOptions({"--frames=0", "--dt=1", "--seed=0", "--help", "--version"});
+  auto p = parseOptions({"--frames=0", "--dt=0.25", "--seed=0", "--help", "--version"});
   ASSERT_TRUE(p.ok()) << p.error;
   EXPECT_EQ(p.options.frames, 0u);
-  EXPECT_FLOAT_EQ(p.options.dt, 1.0f);
+  EXPECT_FLOAT_EQ(p.options.dt, 0.25f);
   EXPECT_EQ(p.options.seed, 0u);
   EXPECT_TRUE(p.options.help);
   EXPECT_TRUE(p.options.version);
+}
+
+TEST(Options, FrameTimesFromTheShortestToTheEnginesLongest) {
+  for (const char* dt : {"0.0041667", "0.016666", "0.25", "0.333333", "0.3333333333"}) {
+    auto p = parseOptions({"--dt", dt});
+    ASSERT_TRUE(p.ok()) << dt << ": " << p.error;
+    EXPECT_FLOAT_EQ(p.options.dt, std::stof(dt)) << dt;
+  }
 }
 
 TEST(Options, AutoplayLine) {
@@ -78,6 +86,13 @@ TEST(Options, BadCommandLinesNameTheProblem) {
       {{"--dt", "nan"}, "--dt wants a frame time"},
       {{"--dt", "inf"}, "--dt wants a frame time"},
       {{"--dt", "2"}, "--dt wants a frame time"},
+      {{"--dt", "1"}, "--dt wants a frame time from 1/240 s (0.004167) to 1/3 s (0.333333), not \"1\""},
+      {{"--dt", "0.34"}, "--dt wants a frame time"},
+      {{"--dt", "0.004"}, "--dt wants a frame time"},
+      {{"--dt", "1e-300"}, "--dt wants a frame time from 1/240 s"},
+      {{"--dt", "1e-400"}, "--dt wants a frame time"},
+      {{"--dt", "1e300"}, "--dt wants a frame time"},
+      {{"--dt", "-0"}, "--dt wants a frame time"},
       {{"--dt", "0.1s"}, "--dt wants a frame time"},
       {{"--dt", " 0.1"}, "--dt wants a frame time"},
       {{"--seed", "4294967296"}, "--seed wants a whole number"},
