@@ -1,9 +1,12 @@
-// The progress store: one committed write (WAL, synchronous=FULL) and one read.
+// The progress store: one committed write (WAL, synchronous=FULL), one read,
+// opening, and a write that finds the file locked.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "engine/core/log.h"
 #include "engine/store/store.h"
 
 namespace {
@@ -46,3 +49,25 @@ void BM_SqliteOpen(benchmark::State& state) {
 BENCHMARK(BM_SqliteOpen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// A write while another connection holds the write lock: it gives up within
+// the store's short wait and keeps the value in memory, so a frame is held
+// for a few milliseconds at most (it was the 2 s busy timeout).
+void BM_SqliteSetIntWhileLocked(benchmark::State& state) {
+  const fs::path folder = benchFolder();
+  engine::debug::setEcho(false);
+  {
+    auto store = engine::store::openSqliteStore(folder / "progress.sqlite");
+    sqlite3* other = nullptr;
+    sqlite3_open((folder / "progress.sqlite").c_str(), &other);
+    sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT OR REPLACE INTO kv VALUES('other', 1);", nullptr, nullptr, nullptr);
+    int i = 0;
+    for (auto _ : state) store->setInt("TotalDiamon", ++i);
+    state.counters["waiting"] = static_cast<double>(store->waitingValues());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  }
+  engine::debug::setEcho(true);
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_SqliteSetIntWhileLocked)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // column has no declared type, so SQLite keeps each value's own type (integer
 // or text) exactly as it was bound.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <climits>
 #include <set>
@@ -32,6 +33,15 @@ Fault classify(int rc) {
   }
 }
 
+// How long a statement waits for a lock that another process holds. Opening
+// may wait longer (no frame runs yet, and another process may be finishing a
+// commit); during the run a write that finds the file locked gives up at
+// once and waits in memory instead.
+constexpr int kOpenWaitMs = 1000;
+constexpr int kRunWaitMs = 5;
+// When the store closes, values that still wait get one longer try.
+constexpr int kCloseWaitMs = 1000;
+
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
   Statement() = default;
@@ -48,118 +58,141 @@ int bindText(sqlite3_stmt* stmt, int index, std::string_view text) {
                            SQLITE_TRANSIENT);
 }
 
+// Runs a prepared statement that returns no rows, and resets it.
+int stepOnce(sqlite3_stmt* stmt) {
+  const int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+bool isLock(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// An open database with the statements the store runs.
+struct Connection {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* select = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* rollback = nullptr;
+
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() {
+    for (sqlite3_stmt* s : {select, upsert, begin, commit, rollback}) sqlite3_finalize(s);
+    sqlite3_close(db);
+  }
+
+  std::string error(int rc) const {
+    std::string why = sqlite3_errstr(rc);
+    if (db && sqlite3_errcode(db) != SQLITE_OK) why += std::string(" (") + sqlite3_errmsg(db) + ")";
+    return why;
+  }
+
+  // Puts every value in one transaction; SQLITE_OK when it is committed.
+  int put(const Values& values) {
+    int rc = stepOnce(begin);
+    if (rc != SQLITE_OK) return rc;
+    for (const auto& [key, value] : values) {
+      sqlite3_clear_bindings(upsert);
+      rc = bindText(upsert, 1, key);
+      if (rc == SQLITE_OK) {
+        rc = std::holds_alternative<int>(value) ? sqlite3_bind_int64(upsert, 2, std::get<int>(value))
+                                                : bindText(upsert, 2, std::get<std::string>(value));
+      }
+      if (rc == SQLITE_OK) rc = stepOnce(upsert);
+      if (rc != SQLITE_OK) break;
+    }
+    if (rc == SQLITE_OK) rc = stepOnce(commit);
+    if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) stepOnce(rollback);
+    return rc;
+  }
+};
+
 class SqliteStore final : public KeyValueStore {
  public:
-  using KeyValueStore::getInt;
-  using KeyValueStore::getString;
-
-  SqliteStore(sqlite3* db, sqlite3_stmt* select, sqlite3_stmt* upsert, fs::path file)
-      : db_(db), select_(select), upsert_(upsert), file_(std::move(file)) {}
+  SqliteStore(std::unique_ptr<Connection> connection, fs::path file)
+      : connection_(std::move(connection)), file_(std::move(file)) {}
   ~SqliteStore() override {
-    sqlite3_finalize(select_);
-    sqlite3_finalize(upsert_);
-    sqlite3_close(db_);
+    sqlite3_busy_timeout(connection_->db, kCloseWaitMs);
+    closing();
   }
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
-  std::optional<int> getInt(std::string_view key) override {
-    std::optional<int> out;
-    read(key, [&](sqlite3_stmt* row) {
-      if (sqlite3_column_type(row, 0) != SQLITE_INTEGER) {
-        mismatch(key, "an integer", row);
-        return;
-      }
-      const sqlite3_int64 value = sqlite3_column_int64(row, 0);
-      if (value < INT_MIN || value > INT_MAX) {
-        debug::error("store: key \"" + std::string(key) + "\" holds " + std::to_string(value) +
-                     ", beyond a 32-bit integer; read as absent");
-        return;
-      }
-      out = static_cast<int>(value);
-    });
+  using KeyValueStore::setSaveState;
+
+ protected:
+  std::optional<Value> load(std::string_view key) override {
+    sqlite3_stmt* select = connection_->select;
+    std::optional<Value> out;
+    sqlite3_clear_bindings(select);
+    int rc = bindText(select, 1, key);
+    if (rc == SQLITE_OK) rc = sqlite3_step(select);
+    if (rc == SQLITE_ROW) {
+      out = column(key, select);
+    } else if (rc != SQLITE_DONE) {
+      readFailed(key, connection_->error(rc));
+    }
+    sqlite3_reset(select);
     return out;
   }
 
-  void setInt(std::string_view key, int value) override {
-    write(key, [&](sqlite3_stmt* stmt) { return sqlite3_bind_int64(stmt, 2, value); });
+  SaveResult save(const Values& values) override {
+    if (sqlite3_db_readonly(connection_->db, "main") == 1 && !reconnect()) {
+      return {SaveState::CannotSave, "the file is read-only"};
+    }
+    const int rc = connection_->put(values);
+    if (rc == SQLITE_OK) return {SaveState::Saved, {}};
+    return {isLock(rc) ? SaveState::Waiting : SaveState::CannotSave, connection_->error(rc)};
   }
 
-  std::optional<std::string> getString(std::string_view key) override {
-    std::optional<std::string> out;
-    read(key, [&](sqlite3_stmt* row) {
-      if (sqlite3_column_type(row, 0) != SQLITE_TEXT) {
-        mismatch(key, "a string", row);
-        return;
-      }
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-      out = std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(row, 0)));
-    });
-    return out;
-  }
-
-  void setString(std::string_view key, std::string_view value) override {
-    write(key, [&](sqlite3_stmt* stmt) { return bindText(stmt, 2, value); });
-  }
-
-  bool hasKey(std::string_view key) override {
-    bool found = false;
-    read(key, [&](sqlite3_stmt*) { found = true; });
-    return found;
-  }
+  std::string place() const override { return file_.string(); }
 
  private:
-  template <class OnRow>
-  void read(std::string_view key, OnRow&& onRow) {
-    sqlite3_reset(select_);
-    sqlite3_clear_bindings(select_);
-    int rc = bindText(select_, 1, key);
-    if (rc == SQLITE_OK) {
-      rc = sqlite3_step(select_);
-      if (rc == SQLITE_ROW) {
-        onRow(select_);
-      } else if (rc != SQLITE_DONE) {
-        failed("read", key, rc);
+  std::optional<Value> column(std::string_view key, sqlite3_stmt* row) {
+    switch (sqlite3_column_type(row, 0)) {
+      case SQLITE_INTEGER: {
+        const sqlite3_int64 value = sqlite3_column_int64(row, 0);
+        if (value >= INT_MIN && value <= INT_MAX) return static_cast<int>(value);
+        debug::error("store: key \"" + std::string(key) + "\" holds " + std::to_string(value) +
+                     ", beyond a 32-bit integer; read as absent");
+        return std::nullopt;
       }
-    } else {
-      failed("read", key, rc);
+      case SQLITE_TEXT: {
+        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(row, 0));
+        if (bytes > kMaxValueBytes) {
+          debug::error("store: key \"" + std::string(key) + "\" holds a string of " + std::to_string(bytes) +
+                       " bytes, more than the " + std::to_string(kMaxValueBytes) + " a value may have; read as absent");
+          return std::nullopt;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+        return std::string(text ? text : "", bytes);
+      }
+      default: {
+        static const char* const kinds[] = {"?", "an integer", "a real number", "a string", "a blob", "null"};
+        const int type = sqlite3_column_type(row, 0);
+        debug::error("store: key \"" + std::string(key) + "\" holds " + kinds[type >= 1 && type <= 5 ? type : 0] +
+                     ", neither an integer nor a string; read as absent");
+        return std::nullopt;
+      }
     }
-    sqlite3_reset(select_);
   }
 
-  template <class BindValue>
-  void write(std::string_view key, BindValue&& bindValue) {
-    sqlite3_reset(upsert_);
-    sqlite3_clear_bindings(upsert_);
-    int rc = bindText(upsert_, 1, key);
-    if (rc == SQLITE_OK) rc = bindValue(upsert_);
-    if (rc == SQLITE_OK) rc = sqlite3_step(upsert_);
-    if (rc != SQLITE_DONE) failed("write", key, rc);
-    sqlite3_reset(upsert_);
-  }
+  // A file that was read-only when it was opened stays so for its
+  // connection: when it has become writable, a new connection takes over.
+  bool reconnect();
 
-  void mismatch(std::string_view key, const char* wanted, sqlite3_stmt* row) {
-    static const char* const kinds[] = {"?", "an integer", "a real number", "a string", "a blob", "null"};
-    const int type = sqlite3_column_type(row, 0);
-    debug::error("store: key \"" + std::string(key) + "\" holds " + kinds[type >= 1 && type <= 5 ? type : 0] +
-                 ", not " + wanted + "; read as absent");
-  }
-
-  void failed(const char* what, std::string_view key, int rc) {
-    debug::error(std::string("store: could not ") + what + " key \"" + std::string(key) + "\" in " + file_.string() +
-                 ": " + sqlite3_errstr(rc) + " (" + sqlite3_errmsg(db_) + ")");
-  }
-
-  sqlite3* db_;
-  sqlite3_stmt* select_;
-  sqlite3_stmt* upsert_;
+  std::unique_ptr<Connection> connection_;
   fs::path file_;
 };
 
 struct Attempt {
-  std::shared_ptr<KeyValueStore> store;
+  std::unique_ptr<Connection> connection;
   Fault fault = Fault::None;
   std::string why;
+  KeyValueStore::SaveResult probe;  // whether the file takes a write
 };
 
 // Runs one statement to completion, collecting the first column of each row.
@@ -176,23 +209,62 @@ int run(sqlite3* db, const char* sql, std::vector<std::string>* rows = nullptr) 
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// Whether the file takes a write: a row written in a transaction that is
+// rolled back, so the file is left as it was.
+KeyValueStore::SaveResult probeWrite(Connection& c) {
+  int rc = stepOnce(c.begin);
+  if (rc == SQLITE_OK) {
+    sqlite3_clear_bindings(c.upsert);
+    rc = bindText(c.upsert, 1, "\x01store-probe");
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(c.upsert, 2, 0);
+    if (rc == SQLITE_OK) rc = stepOnce(c.upsert);
+    const std::string why = rc == SQLITE_OK ? std::string() : c.error(rc);
+    if (!sqlite3_get_autocommit(c.db)) stepOnce(c.rollback);
+    if (rc == SQLITE_OK) return {SaveState::Saved, {}};
+    return {isLock(rc) ? SaveState::Waiting : SaveState::CannotSave, why};
+  }
+  return {isLock(rc) ? SaveState::Waiting : SaveState::CannotSave, c.error(rc)};
+}
+
+fs::path sibling(const fs::path& file, const std::string& suffix) {
+  fs::path p = file;
+  p += suffix;
+  return p;
+}
+
+// SQLite makes the write-ahead log and its index with the mode the store file
+// has at that moment: opened while read-only, they stay read-only, and the
+// file cannot be written through them even once it may be again. Theirs is
+// the file's mode, so they get it back.
+void matchSidecarModes(const fs::path& file) {
+  if (::access(file.c_str(), W_OK) != 0) return;
+  std::error_code ec;
+  const fs::perms mode = fs::status(file, ec).permissions();
+  if (ec) return;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const fs::path sidecar = sibling(file, suffix);
+    if (fs::exists(sidecar, ec) && ::access(sidecar.c_str(), W_OK) != 0) fs::permissions(sidecar, mode, ec);
+  }
+}
+
 Attempt tryOpen(const fs::path& file) {
+  matchSidecarModes(file);
   Attempt out;
-  sqlite3* db = nullptr;
+  auto connection = std::make_unique<Connection>();
   auto fail = [&](Fault fault, std::string why) {
-    sqlite3_close(db);
     out.fault = fault;
     out.why = std::move(why);
     return std::move(out);
   };
   auto sqliteFail = [&](int rc) {
-    std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    std::string why = connection->db ? sqlite3_errmsg(connection->db) : sqlite3_errstr(rc);
     return fail(classify(rc), std::move(why));
   };
 
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) return sqliteFail(rc);
-  sqlite3_busy_timeout(db, 2000);
+  sqlite3* db = connection->db;
+  sqlite3_busy_timeout(db, kOpenWaitMs);
 
   std::vector<std::string> rows;
   // Checked before anything is written, so a file that is not ours is moved
@@ -237,32 +309,38 @@ Attempt tryOpen(const fs::path& file) {
     }
   }
 
-  sqlite3_stmt* select = nullptr;
-  sqlite3_stmt* upsert = nullptr;
-  rc = sqlite3_prepare_v3(db, "SELECT v FROM kv WHERE k = ?1", -1, SQLITE_PREPARE_PERSISTENT, &select, nullptr);
+  auto prepare = [&](const char* sql, sqlite3_stmt** stmt) {
+    return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+  };
+  rc = prepare("SELECT v FROM kv WHERE k = ?1", &connection->select);
+  // Fails to prepare unless k is the table's key, which the upsert needs.
   if (rc == SQLITE_OK) {
-    // Fails to prepare unless k is the table's key, which the upsert needs.
-    rc = sqlite3_prepare_v3(db, "INSERT INTO kv(k, v) VALUES(?1, ?2) ON CONFLICT(k) DO UPDATE SET v = excluded.v", -1,
-                            SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
+    rc =
+        prepare("INSERT INTO kv(k, v) VALUES(?1, ?2) ON CONFLICT(k) DO UPDATE SET v = excluded.v", &connection->upsert);
   }
+  // IMMEDIATE: the write lock is taken at the start, or not at all.
+  if (rc == SQLITE_OK) rc = prepare("BEGIN IMMEDIATE", &connection->begin);
+  if (rc == SQLITE_OK) rc = prepare("COMMIT", &connection->commit);
+  if (rc == SQLITE_OK) rc = prepare("ROLLBACK", &connection->rollback);
   if (rc == SQLITE_OK && !tables.empty()) rc = useWal();
   if (rc != SQLITE_OK) {
     // A statement that does not fit the table (SQLITE_ERROR) means the schema is not ours.
     const Fault fault = (rc & 0xff) == SQLITE_ERROR ? Fault::Corrupt : classify(rc);
-    std::string why =
-        std::string(fault == Fault::Corrupt ? "table \"kv\" is not the store's: " : "") + sqlite3_errmsg(db);
-    sqlite3_finalize(select);
-    sqlite3_finalize(upsert);
-    return fail(fault, std::move(why));
+    return fail(fault,
+                std::string(fault == Fault::Corrupt ? "table \"kv\" is not the store's: " : "") + sqlite3_errmsg(db));
   }
-  out.store = std::make_shared<SqliteStore>(db, select, upsert, file);
+  sqlite3_busy_timeout(db, kRunWaitMs);
+  out.probe = probeWrite(*connection);
+  out.connection = std::move(connection);
   return out;
 }
 
-fs::path sibling(const fs::path& file, const std::string& suffix) {
-  fs::path p = file;
-  p += suffix;
-  return p;
+bool SqliteStore::reconnect() {
+  if (::access(file_.c_str(), W_OK) != 0) return false;
+  Attempt fresh = tryOpen(file_);
+  if (!fresh.connection || sqlite3_db_readonly(fresh.connection->db, "main") == 1) return false;
+  connection_ = std::move(fresh.connection);
+  return true;
 }
 
 // Moves the file (and its write-ahead log, which belongs to it) to the first
@@ -290,7 +368,21 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& why) {
 std::shared_ptr<KeyValueStore> inMemory(const fs::path& file, const std::string& why) {
   debug::error("store: cannot use " + file.string() + " (" + why +
                "); progress is kept in memory for this run only and will not be saved");
-  return makeMemoryStore();
+  return makeUnsavedStore();
+}
+
+// The store over an opened file, with what its probe write found.
+std::shared_ptr<KeyValueStore> storeOver(Attempt& opened, const fs::path& file) {
+  auto store = std::make_shared<SqliteStore>(std::move(opened.connection), file);
+  if (opened.probe.state == SaveState::CannotSave) {
+    debug::error("store: progress cannot be saved to " + file.string() + " (" + opened.probe.why +
+                 "); the run plays from what it holds, keeps its writes in memory and tries again at each write");
+    store->setSaveState(SaveState::CannotSave);
+  } else if (opened.probe.state == SaveState::Waiting) {
+    debug::warning("store: " + file.string() + " is locked by another process (" + opened.probe.why +
+                   "); writes wait in memory until it is free");
+  }
+  return store;
 }
 
 }  // namespace
@@ -303,7 +395,7 @@ std::shared_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
   }
 
   Attempt first = tryOpen(file);
-  if (first.store) return first.store;
+  if (first.connection) return storeOver(first, file);
   if (first.fault == Fault::Unusable) return inMemory(file, first.why);
 
   std::string why;
@@ -313,7 +405,7 @@ std::shared_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
                " and started a fresh store");
 
   Attempt fresh = tryOpen(file);
-  if (fresh.store) return fresh.store;
+  if (fresh.connection) return storeOver(fresh, file);
   return inMemory(file, "a fresh store could not be made: " + fresh.why);
 }
 

@@ -18,9 +18,14 @@ namespace {
 EM_JS(int, is_test_double, (), { return globalThis.localStorage.isTestDouble === true ? 1 : 0; });
 EM_JS(void, clear_storage, (), {
   globalThis.localStorage.clear();
-  if (globalThis.localStorage.isTestDouble) globalThis.localStorage.quota = Infinity;
+  if (globalThis.localStorage.isTestDouble) {
+    globalThis.localStorage.quota = Infinity;
+    globalThis.localStorage.refuseAfter = Infinity;
+  }
 });
-EM_JS(void, set_quota, (int characters), { globalThis.localStorage.quota = characters; });
+EM_JS(void, set_quota, (int characters), { globalThis.localStorage.quota = characters < 0 ? Infinity : characters; });
+// The write after `writes` more is refused, once.
+EM_JS(void, refuse_after, (int writes), { globalThis.localStorage.refuseAfter = writes; });
 EM_JS(void, plant, (const char* key, const char* value), {
   globalThis.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
 });
@@ -139,16 +144,91 @@ TEST_F(WebStoreTest, EntriesNotWrittenByTheStoreReadAsAbsent) {
   EXPECT_EQ(store->getInt("b"), 4);
 }
 
-TEST_F(WebStoreTest, ARefusedWriteIsLoggedAndKeepsTheOldValue) {
+TEST_F(WebStoreTest, ARefusedWriteWaitsInMemoryAndIsSavedOnceStorageTakesIt) {
   if (!is_test_double()) GTEST_SKIP() << "needs the test double's quota";
   auto store = openWebStore("s");
   store->setString("Words", "short");
   set_quota(30);
   store->setString("Words", std::string(100, 'a'));
-  EXPECT_TRUE(log_.contains("could not write key \"Words\" to localStorage: QuotaExceededError"));
-  EXPECT_EQ(store->getString("Words"), "short");
   store->setInt("Level", 3);
+  EXPECT_EQ(store->saveState(), SaveState::CannotSave);
+  EXPECT_EQ(log_.count("store: progress cannot be saved to localStorage (QuotaExceededError: The quota has been "
+                       "exceeded.); 1 values wait in memory and every later write tries again"),
+            1);
+  // The run goes on with what it wrote; localStorage still has what it took.
+  EXPECT_EQ(store->getString("Words"), std::string(100, 'a'));
   EXPECT_EQ(store->getInt("Level"), 3);
+  EXPECT_EQ(stored("s:Words"), "sshort");
+  EXPECT_EQ(stored("s:Level"), std::nullopt);
+
+  set_quota(-1);
+  EXPECT_EQ(store->retry(), SaveState::Saved);
+  EXPECT_EQ(store->waitingValues(), 0u);
+  EXPECT_EQ(stored("s:Words"), "s" + std::string(100, 'a'));
+  EXPECT_EQ(stored("s:Level"), "i3");
+}
+
+TEST_F(WebStoreTest, ABatchRefusedMidwayLeavesLocalStorageAsItWas) {
+  if (!is_test_double()) GTEST_SKIP() << "needs the test double's failing writes";
+  auto store = openWebStore("s");
+  store->setInt("Key", 2);
+  // The journal and the first entry go in; the second is refused.
+  refuse_after(2);
+  store->write(Batch().setInt("Key", 0).setInt("LevelCount", 7).setInt("LevelIndex", 6));
+  EXPECT_EQ(store->saveState(), SaveState::CannotSave);
+  EXPECT_EQ(stored("s:Key"), "i2");
+  EXPECT_EQ(stored("s:LevelCount"), std::nullopt);
+  EXPECT_EQ(stored("s:LevelIndex"), std::nullopt);
+  EXPECT_EQ(stored("s!batch"), std::nullopt);
+  EXPECT_EQ(store->getInt("LevelCount"), 7);
+
+  EXPECT_EQ(store->retry(), SaveState::Saved);
+  EXPECT_EQ(stored("s:Key"), "i0");
+  EXPECT_EQ(stored("s:LevelCount"), "i7");
+  EXPECT_EQ(stored("s:LevelIndex"), "i6");
+  EXPECT_EQ(stored("s!batch"), std::nullopt);
+}
+
+// A page killed inside a batch leaves the journal behind: the next open
+// finishes the batch before anything is read.
+TEST_F(WebStoreTest, ABatchCutShortByAKillIsCompletedAtTheNextOpen) {
+  plant("s:Key", "i1");
+  plant("s:LevelCount", "i3");
+  plant("s!batch", R"([["s:Key","i0"],["s:LevelCount","i4"],["s:LevelIndex","i3"]])");
+  auto store = openWebStore("s");
+  EXPECT_EQ(store->getInt("Key"), 0);
+  EXPECT_EQ(store->getInt("LevelCount"), 4);
+  EXPECT_EQ(store->getInt("LevelIndex"), 3);
+  EXPECT_EQ(stored("s!batch"), std::nullopt);
+  EXPECT_TRUE(log_.contains("a batch of 3 values that an earlier run left half written"));
+
+  // A journal that is not one is dropped, and the store works.
+  clear_storage();
+  plant("s:Key", "i1");
+  plant("s!batch", R"([["elsewhere","i0"]])");
+  log_.clear();
+  auto again = openWebStore("s");
+  EXPECT_EQ(again->getInt("Key"), 1);
+  EXPECT_EQ(stored("s!batch"), std::nullopt);
+  EXPECT_TRUE(log_.contains("could not be completed: the journal is not a list of entries"));
+}
+
+TEST_F(WebStoreTest, StorageThatReadsButRefusesWritesAtOpenIsPlayedFrom) {
+  if (!is_test_double()) GTEST_SKIP() << "needs the test double's quota";
+  plant("s:LevelCount", "i5");
+  set_quota(14);  // full: what it holds, and not a character more
+  auto store = openWebStore("s");
+  EXPECT_EQ(store->saveState(), SaveState::CannotSave);
+  EXPECT_TRUE(log_.contains("progress cannot be saved to the browser's localStorage (QuotaExceededError"));
+  EXPECT_EQ(store->getInt("LevelCount"), 5);
+  store->setInt("Key", 1);
+  EXPECT_EQ(store->getInt("Key"), 1);
+  EXPECT_EQ(stored("s:Key"), std::nullopt);
+  set_quota(-1);
+  store->setInt("LevelCount", 6);
+  EXPECT_EQ(store->saveState(), SaveState::Saved);
+  EXPECT_EQ(stored("s:LevelCount"), "i6");
+  EXPECT_EQ(stored("s:Key"), "i1");
 }
 
 TEST_F(WebStoreTest, BlockedStorageFallsBackToMemoryForTheRun) {
@@ -157,21 +237,32 @@ TEST_F(WebStoreTest, BlockedStorageFallsBackToMemoryForTheRun) {
   restore_storage();
   ASSERT_NE(store, nullptr);
   EXPECT_TRUE(log_.contains("localStorage cannot be used (SecurityError: access denied)"));
+  EXPECT_EQ(store->saveState(), SaveState::CannotSave);
   store->setInt("Level", 2);
   EXPECT_EQ(store->getInt("Level"), 2);
   EXPECT_EQ(storage_size(), 0);
 }
 
-TEST_F(WebStoreTest, StorageBlockedLaterIsLoggedOnEachUse) {
+// A value that could not be read may have been replaced by a fallback in the
+// game: from then on the run writes nothing more, and what was saved stays.
+TEST_F(WebStoreTest, AFailedReadStopsTheRunsWritesSoSavedProgressStays) {
   auto store = openWebStore("s");
   store->setInt("Level", 2);
   hide_storage();
   EXPECT_EQ(store->getInt("Level"), std::nullopt);
-  store->setInt("Level", 3);
   restore_storage();
-  EXPECT_TRUE(log_.contains("could not read key \"Level\" from localStorage: SecurityError: access denied"));
-  EXPECT_TRUE(log_.contains("could not write key \"Level\" to localStorage: SecurityError: access denied"));
-  EXPECT_EQ(store->getInt("Level"), 2);
+  store->setInt("Level", 1);
+  EXPECT_TRUE(log_.contains("key \"Level\" could not be read from localStorage (SecurityError: access denied)"));
+  EXPECT_EQ(store->saveState(), SaveState::CannotSave);
+  EXPECT_EQ(store->getInt("Level"), 1);
+  EXPECT_EQ(stored("s:Level"), "i2");
+}
+
+TEST_F(WebStoreTest, AnOversizedEntryReadsAsAbsent) {
+  plant("s:Words", ("s" + std::string(KeyValueStore::kMaxValueBytes + 1, 'a')).c_str());
+  auto store = openWebStore("s");
+  EXPECT_EQ(store->getString("Words"), std::nullopt);
+  EXPECT_TRUE(log_.contains("more than the 1048576 a value may have; read as absent"));
 }
 
 // The browser test runs these two in two page loads against the browser's own
