@@ -9,7 +9,12 @@ if(EMSCRIPTEN)
   string(APPEND CMAKE_EXE_LINKER_FLAGS " -fwasm-exceptions -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1")
   target_compile_options(skater_options INTERFACE -Wno-deprecated-experimental-coroutine -sUSE_SDL=0)
 endif()
-if(SKATER_SANITIZE)
+if(SKATER_FUZZ)
+  # Coverage for libFuzzer everywhere; the fuzz executables add its main.
+  target_compile_options(skater_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                                  -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(skater_options INTERFACE -fsanitize=address,undefined)
+elseif(SKATER_SANITIZE)
   target_compile_options(skater_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(skater_options INTERFACE -fsanitize=address,undefined)
 endif()

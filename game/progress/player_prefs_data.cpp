@@ -12,11 +12,12 @@ namespace game {
 
 namespace {
 
-// The record a list key holds.
+// The record a list key holds. It is only written this way; reading checks
+// each value (see decodeList).
 struct ListHolder {
   std::vector<int> list;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(ListHolder, list)
+void to_json(nlohmann::json& j, const ListHolder& holder) { j = nlohmann::json{{"list", holder.list}}; }
 
 // A list holds shop positions: a few dozen at most. Far more, or deeper
 // nesting than the holder's, is not a list of ours.
