@@ -15,17 +15,6 @@ Batch& Batch::setString(std::string_view key, std::string_view value) {
   return *this;
 }
 
-const char* describe(SaveState state) {
-  switch (state) {
-    case SaveState::Saved:
-      return "saved";
-    case SaveState::Waiting:
-      return "waiting for a lock";
-    default:
-      return "cannot save";
-  }
-}
-
 namespace {
 
 std::string keyName(std::string_view key) { return "\"" + cutText(key, 100) + "\""; }

@@ -49,8 +49,6 @@ enum class SaveState {
   CannotSave,  // lasting storage refuses writes (a read-only file, storage blocked or full), or there is none
 };
 
-const char* describe(SaveState state);
-
 class KeyValueStore {
  public:
   static constexpr std::size_t kMaxValueBytes = std::size_t{1} << 20;
