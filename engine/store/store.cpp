@@ -17,7 +17,12 @@ Batch& Batch::setString(std::string_view key, std::string_view value) {
 
 namespace {
 
-std::string keyName(std::string_view key) { return "\"" + cutText(key, 100) + "\""; }
+std::string keyName(std::string_view key) {
+  std::string out = "\"";
+  out += cutText(key, 100);
+  out += '"';
+  return out;
+}
 
 // The value as the type asked for; a value of the other type is logged and
 // reads as absent.

@@ -166,7 +166,8 @@ EM_JS(int, skater_store_write, (const char* name, const char* buffer, int length
 // journal. Returns the number written, -1 when none was left, -2 on failure.
 EM_JS(int, skater_store_recover, (const char* name), {
   const s = Module.skaterStore;
-  const journal = UTF8ToString(name) + "!batch";
+  const prefix = UTF8ToString(name);
+  const journal = prefix + "!batch";
   try {
     const storage = globalThis.localStorage;
     const text = storage.getItem(journal);
@@ -179,7 +180,8 @@ EM_JS(int, skater_store_recover, (const char* name), {
     }
     const ours = Array.isArray(entries) && entries.every(
         (entry) => Array.isArray(entry) && entry.length === 2 && typeof entry[0] === "string" &&
-                   typeof entry[1] === "string" && entry[0].startsWith(journal.slice(0, -6)));
+                   typeof entry[1] === "string" &&
+                   (entry[0].startsWith(prefix + ":") || entry[0].startsWith(prefix + "#")));
     if (!ours) {
       Module.skaterStoreError = "the journal is not a list of entries";
       storage.removeItem(journal);
