@@ -13,14 +13,23 @@ Runtime& Behaviour::runtime() const {
 
 bool Behaviour::hasOperation(std::string_view name) const { return operations_.find(name) != operations_.end(); }
 
-bool Behaviour::call(std::string_view name) {
+bool Behaviour::call(std::string_view name) { return run(name, false, 0); }
+
+bool Behaviour::call(std::string_view name, int argument) { return run(name, true, argument); }
+
+bool Behaviour::run(std::string_view name, bool withArgument, int argument) {
   auto it = operations_.find(name);
   if (it == operations_.end()) {
     debug::error("No operation \"" + std::string(name) + "\" on " + typeName() + " of " + object().path());
     return false;
   }
-  auto operation = it->second;  // the operation may rebind itself
-  contain(this, name, [&] { operation(*this); });
+  if (it->second.takesArgument != withArgument) {
+    debug::error("Operation \"" + std::string(name) + "\" on " + typeName() + " of " + object().path() +
+                 (withArgument ? " takes no argument" : " needs a whole-number argument"));
+    return false;
+  }
+  auto operation = it->second.run;  // the operation may rebind itself
+  contain(this, name, [&] { operation(*this, argument); });
   return true;
 }
 

@@ -58,13 +58,23 @@ class Behaviour : public ComponentKind<Behaviour> {
   bool hasStarted() const { return started_; }
 
   // --- operations by name: scene controls, animation events, delayed calls ---
+  // An operation takes nothing, or one whole number that the caller gives
+  // (a control's argument, such as the index of the chest it opens).
   template <class Derived>
   void bind(std::string name, void (Derived::*operation)()) {
-    operations_[std::move(name)] = [operation](Behaviour& self) { (static_cast<Derived&>(self).*operation)(); };
+    operations_[std::move(name)] = {[operation](Behaviour& self, int) { (static_cast<Derived&>(self).*operation)(); },
+                                    false};
+  }
+  template <class Derived>
+  void bind(std::string name, void (Derived::*operation)(int)) {
+    operations_[std::move(name)] = {
+        [operation](Behaviour& self, int argument) { (static_cast<Derived&>(self).*operation)(argument); }, true};
   }
   bool hasOperation(std::string_view name) const;
-  // Runs the named operation, contained. Unknown names are logged; false.
+  // Runs the named operation, contained. An unknown name, or an argument the
+  // operation does not take (or lacks), is logged; false.
   bool call(std::string_view name);
+  bool call(std::string_view name, int argument);
 
   // Runs the named operation `delaySeconds` later (game time).
   void invoke(std::string name, float delaySeconds);
@@ -86,7 +96,12 @@ class Behaviour : public ComponentKind<Behaviour> {
   friend class Runtime;
   bool started_ = false;
   bool pendingFirstFrame_ = false;
-  std::map<std::string, std::function<void(Behaviour&)>, std::less<>> operations_;
+  struct Operation {
+    std::function<void(Behaviour&, int)> run;
+    bool takesArgument = false;
+  };
+  bool run(std::string_view name, bool withArgument, int argument);
+  std::map<std::string, Operation, std::less<>> operations_;
 };
 
 }  // namespace engine

@@ -82,6 +82,12 @@ void Slider::updateFill() {
 void Button::bind(Behaviour& behaviour, std::string operationName) {
   target.reset(&behaviour);
   operation = std::move(operationName);
+  argument.reset();
+}
+
+void Button::bind(Behaviour& behaviour, std::string operationName, int operationArgument) {
+  bind(behaviour, std::move(operationName));
+  argument = operationArgument;
 }
 
 bool Button::click() {
@@ -96,7 +102,7 @@ bool Button::click() {
                  b->object().path());
     return false;
   }
-  return b->call(operation);
+  return argument ? b->call(operation, *argument) : b->call(operation);
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 // through that object's active flag. The renderer draws images and labels in
 // the order UiSystem::drawList() gives.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/behaviour.h"
@@ -122,8 +123,11 @@ class Button : public Cloneable<Button, Component> {
   bool interactable = true;
   Ref<Behaviour> target;
   std::string operation;
+  // The whole number handed to the operation, for one that takes one.
+  std::optional<int> argument;
 
   void bind(Behaviour& behaviour, std::string operationName);
+  void bind(Behaviour& behaviour, std::string operationName, int operationArgument);
   // Runs the bound operation if the button is interactable, active and
   // enabled. A missing target or an unknown operation is logged; false.
   bool click();

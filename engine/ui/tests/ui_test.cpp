@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
@@ -20,12 +21,15 @@ namespace {
 class Target : public Cloneable<Target, Behaviour> {
  public:
   int pressed = 0;
+  std::vector<int> picked;
   Target() {
     bind("Press", &Target::Press);
     bind("Fail", &Target::Fail);
+    bind("Pick", &Target::Pick);
   }
   Target(const Target&) = default;
   void Press() { ++pressed; }
+  void Pick(int index) { picked.push_back(index); }
   void Fail() { throw std::runtime_error("boom"); }
 };
 
@@ -209,6 +213,15 @@ TEST_F(UiTest, ClickNeedsReleaseOnTheSameButton) {
   EXPECT_EQ(target->pressed, 3);
 }
 
+TEST_F(UiTest, AButtonHandsItsArgumentToItsOperation) {
+  a->getComponent<Button>()->bind(*target, "Pick", 3);
+  b->getComponent<Button>()->bind(*target, "Pick", 0);
+  EXPECT_TRUE(ui->pressAt(at(-80.0f, 0.0f)));
+  EXPECT_TRUE(ui->pressAt(at(200.0f, 0.0f)));
+  EXPECT_TRUE(ui->pressAt(at(-80.0f, 0.0f)));
+  EXPECT_EQ(target->picked, (std::vector<int>{3, 0, 3}));
+}
+
 TEST_F(UiTest, BrokenBindingsAreLoggedNotFatal) {
   debug::Capture log;
   Button& button = *a->getComponent<Button>();
@@ -220,8 +233,18 @@ TEST_F(UiTest, BrokenBindingsAreLoggedNotFatal) {
   ui->pressAt(at(-80.0f, 0.0f));
   EXPECT_TRUE(log.contains("boom"));
 
+  // An argument the operation does not take, or one it lacks.
+  button.bind(*target, "Press", 4);
+  EXPECT_FALSE(ui->pressAt(at(-80.0f, 0.0f)));
+  EXPECT_TRUE(log.contains("Target of Manager takes no argument"));
+  button.bind(*target, "Pick");
+  EXPECT_FALSE(ui->pressAt(at(-80.0f, 0.0f)));
+  EXPECT_TRUE(log.contains("Target of Manager needs a whole-number argument"));
+  EXPECT_EQ(target->pressed, 0);
+  EXPECT_TRUE(target->picked.empty());
+
+  button.bind(*target, "Press");
   target->object().destroyImmediate();
-  button.operation = "Press";
   EXPECT_FALSE(ui->pressAt(at(-80.0f, 0.0f)));
   EXPECT_TRUE(log.contains("Button Canvas/A: no target for operation \"Press\""));
 }
