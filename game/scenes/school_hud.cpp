@@ -1,18 +1,14 @@
 #include "game/scenes/school_hud.h"
 
-#include <map>
-#include <memory>
 #include <string>
 
-#include "engine/render/image.h"
-#include "engine/render/sprites.h"
 #include "engine/tween/ease.h"
-#include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "game/audio/audio.h"
 #include "game/content/icons.h"
 #include "game/hud/ui_manager.h"
 #include "game/reporting/round_reporter.h"
+#include "game/scenes/screen_parts.h"
 
 namespace game {
 
@@ -21,106 +17,7 @@ namespace {
 using engine::SceneObject;
 using engine::Vec2;
 using engine::Vec4;
-
-const Vec4 kWhite{1.0f};
-const Vec4 kInk{0.12f, 0.12f, 0.16f, 1.0f};
-const Vec4 kShade{0.0f, 0.0f, 0.0f, 0.6f};
-const Vec4 kCard{0.97f, 0.96f, 0.93f, 1.0f};
-const Vec4 kGo{0.25f, 0.72f, 0.35f, 1.0f};
-const Vec4 kStop{0.86f, 0.3f, 0.27f, 1.0f};
-const Vec4 kDiamondBlue{0.35f, 0.8f, 1.0f, 1.0f};
-const Vec4 kGold{1.0f, 0.78f, 0.2f, 1.0f};
-
-// A procedural sprite with its colour baked in, for images whose look the
-// manager changes by sprite alone (letter boxes, key slots). Made once per
-// process: the renderer keeps its textures by image.
-engine::Sprite tinted(const std::string& base, Vec4 colour) {
-  static std::map<std::string, engine::Sprite> made;
-  const std::string name = base + "#" + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," +
-                           std::to_string(colour.b) + "," + std::to_string(colour.a);
-  auto it = made.find(name);
-  if (it != made.end()) return it->second;
-  engine::Image image = engine::makeSprite(base).image;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) image.set(x, y, image.at(x, y) * colour);
-  }
-  engine::Sprite sprite(name, std::make_shared<const engine::Image>(std::move(image)));
-  made.emplace(name, sprite);
-  return sprite;
-}
-
-SceneObject& node(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
-                  Vec2 size) {
-  SceneObject& o = scene.createObject(name, "Untagged", &parent);
-  engine::rectOf(o).set(anchor, Vec2(0.5f), size, position);
-  return o;
-}
-
-SceneObject& stretched(engine::Scene& scene, SceneObject& parent, const std::string& name) {
-  SceneObject& o = scene.createObject(name, "Untagged", &parent);
-  engine::RectTransform& r = engine::rectOf(o);
-  r.setAnchors(Vec2(0.0f), Vec2(1.0f));
-  r.setSizeDelta(Vec2(0.0f));
-  r.setAnchoredPosition(Vec2(0.0f));
-  return o;
-}
-
-engine::UiImage& image(SceneObject& o, engine::Sprite sprite, Vec4 colour, bool raycast = false) {
-  auto& i = o.addComponent<engine::UiImage>(std::move(sprite));
-  i.colour = colour;
-  i.raycastTarget = raycast;
-  return i;
-}
-
-engine::Text& label(engine::Scene& scene, SceneObject& parent, const std::string& name, const std::string& text,
-                    float fontSize, Vec4 colour) {
-  SceneObject& o = stretched(scene, parent, name);
-  auto& t = o.addComponent<engine::Text>(text);
-  t.fontSize = fontSize;
-  t.colour = colour;
-  t.bold = true;
-  return t;
-}
-
-engine::Button& button(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
-                       Vec2 size, engine::Sprite sprite, Vec4 colour, engine::Behaviour& target,
-                       const std::string& operation) {
-  SceneObject& o = node(scene, parent, name, anchor, position, size);
-  image(o, std::move(sprite), colour, true);
-  auto& b = o.addComponent<engine::Button>();
-  b.bind(target, operation);
-  return b;
-}
-
-engine::Button& textButton(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 position,
-                           const std::string& text, Vec4 colour, engine::Behaviour& target,
-                           const std::string& operation) {
-  engine::Button& b = button(scene, parent, name, Vec2(0.5f), position, Vec2(260.0f, 90.0f), engine::Sprite("panel"),
-                             colour, target, operation);
-  label(scene, b.object(), "Text", text, 40.0f, kWhite);
-  return b;
-}
-
-engine::Slider& bar(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 position, Vec2 size,
-                    Vec4 fillColour) {
-  SceneObject& o = node(scene, parent, name, Vec2(0.5f, 1.0f), position, size);
-  image(o, engine::Sprite("bar"), Vec4(0.0f, 0.0f, 0.0f, 0.35f));
-  SceneObject& fill = stretched(scene, o, "Fill");
-  image(fill, engine::Sprite("bar"), fillColour);
-  auto& slider = o.addComponent<engine::Slider>();
-  slider.setFillRect(&engine::rectOf(fill));
-  return slider;
-}
-
-// A dimmed full-screen panel that swallows presses, with a card in its middle.
-SceneObject& modal(engine::Scene& scene, SceneObject& canvas, const std::string& name, SceneObject*& card) {
-  SceneObject& panel = stretched(scene, canvas, name);
-  image(panel, engine::Sprite(), kShade, true);
-  card = &node(scene, panel, "Card", Vec2(0.5f), Vec2(0.0f, 20.0f), Vec2(440.0f, 520.0f));
-  image(*card, engine::Sprite("panel"), kCard);
-  panel.setActive(false);
-  return panel;
-}
+using namespace screen;
 
 engine::ObjectPtr letterBoxTemplate(const engine::Sprite& grey) {
   engine::ObjectPtr box = SceneObject::create("LetterButton");
@@ -146,13 +43,6 @@ engine::ObjectPtr flyingLetterTemplate() {
   t.colour = kInk;
   t.bold = true;
   return letter;
-}
-
-engine::ObjectPtr diamondTemplate() {
-  engine::ObjectPtr d = SceneObject::create("DiamondImg");
-  engine::rectOf(*d).setSize(Vec2(40.0f));
-  image(*d, engine::Sprite("diamond"), kDiamondBlue);
-  return d;
 }
 
 void buildSoundPanel(engine::Scene& scene, SceneObject& canvas, Audio& audio, SchoolHud& hud) {
@@ -187,8 +77,7 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
   hud.manager = &ui;
   scene.createObject("FacebookTest").addComponent<FacebookTest>();
 
-  SceneObject& canvas = scene.createObject("Canvas");
-  canvas.addComponent<engine::Canvas>(Vec2(540.0f, 960.0f));
+  SceneObject& canvas = screen::canvas(scene);
   hud.canvas = &canvas;
   ui.Canvas = canvas;
 
@@ -207,7 +96,7 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
   }
 
   // The key row, top left; slots dim until lit.
-  const engine::Sprite keyDim = tinted("key", Vec4(0.3f, 0.3f, 0.35f, 0.7f));
+  const engine::Sprite keyDim = tinted("key", kDim);
   ui.ActiveKey = tinted("key", kGold);
   SceneObject& keys = node(scene, canvas, "KeyMovePos", Vec2(0.0f, 1.0f), Vec2(100.0f, -115.0f), Vec2(140.0f, 44.0f));
   for (int i = 0; i < 3; ++i) {
@@ -289,18 +178,11 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
 
   // The diamond counter, top right, drawn over the panels so that the
   // level-end diamonds are seen landing on it.
-  SceneObject& counter =
-      node(scene, canvas, "DiamondParent", Vec2(1.0f, 1.0f), Vec2(-95.0f, -115.0f), Vec2(160.0f, 48.0f));
-  image(counter, engine::Sprite("panel"), Vec4(0.0f, 0.0f, 0.0f, 0.35f));
-  SceneObject& icon = node(scene, counter, "DiamondMovePos", Vec2(0.0f, 0.5f), Vec2(26.0f, 0.0f), Vec2(38.0f));
-  image(icon, engine::Sprite("diamond"), kDiamondBlue);
-  engine::Text& count =
-      label(scene, node(scene, counter, "DiamondText", Vec2(0.5f), Vec2(20.0f, 0.0f), Vec2(110.0f, 48.0f)), "Text", "0",
-            32.0f, kWhite);
-  ui.DiamondParent = counter;
-  ui.DiamondMovePos = icon;
-  ui.DiamondText = count;
-  ui.DiamondImg = diamondTemplate();
+  const Counter counter = diamondCounter(scene, canvas, "DiamondParent", Vec2(1.0f, 1.0f), Vec2(-95.0f, -115.0f));
+  ui.DiamondParent = counter.strip;
+  ui.DiamondMovePos = counter.icon;
+  ui.DiamondText = counter.count;
+  ui.DiamondImg = diamondTemplate("DiamondImg");
   ui.ease = engine::tween::Ease::InOutQuad;
 
   if (audio) buildSoundPanel(scene, canvas, *audio, hud);
