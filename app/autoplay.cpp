@@ -26,6 +26,7 @@ std::string reportLine(const LevelReport& r) {
   line["letters_total"] = r.lettersTotal;
   line["diamonds"] = r.diamonds;
   line["multiplier"] = r.multiplier;
+  line["chest_diamonds"] = r.chestDiamonds;
   line["total_diamonds"] = r.totalDiamonds;
   line["game_seconds"] = std::round(r.gameSeconds * 1000.0) / 1000.0;
   line["frames"] = r.frames;

@@ -107,15 +107,17 @@ TEST_F(AutoplayTest, LettersBotCompletesTheShippedLevelsAndReportsWhatIsStored) 
     EXPECT_TRUE(r.complete);
     EXPECT_EQ(r.level, i + 1);
     EXPECT_EQ(r.record, "NewLevels/Level " + std::to_string(i + 1));
-    // The stored count of the level being played: before its next control,
-    // the count is still the one it was loaded with (absent: level 1).
-    EXPECT_EQ(std::max(atReport[static_cast<std::size_t>(i)].levelCount, 1), r.level);
+    // A level is reported once it is left: its next control has stored the
+    // count of the level after it.
+    EXPECT_EQ(atReport[static_cast<std::size_t>(i)].levelCount, r.level + 1);
     EXPECT_EQ(r.lettersMatched, r.lettersTotal);
     EXPECT_GT(r.lettersTotal, 0);
     EXPECT_GE(r.multiplier, 1);
     EXPECT_EQ(r.totalDiamonds, atReport[static_cast<std::size_t>(i)].total);
     const int previous = i == 0 ? before.total : reports[static_cast<std::size_t>(i - 1)].totalDiamonds;
-    EXPECT_EQ(r.totalDiamonds, previous + r.diamonds * r.multiplier);
+    // The third level's key makes three: the chest panel pays after it.
+    EXPECT_EQ(r.chestDiamonds > 0, i == 2);
+    EXPECT_EQ(r.totalDiamonds, previous + r.diamonds * r.multiplier + r.chestDiamonds);
   }
   EXPECT_GT(reports[0].diamonds, 0);
   // The last next control stored the progress of the third level.
@@ -125,18 +127,28 @@ TEST_F(AutoplayTest, LettersBotCompletesTheShippedLevelsAndReportsWhatIsStored) 
   EXPECT_EQ(after.total, reports.back().totalDiamonds);
 }
 
-TEST_F(AutoplayTest, ChestPanelsNextControlLeadsOnToTheNextLevel) {
+TEST_F(AutoplayTest, TheBotOpensEveryChestTakesBothFreshSetsOfKeysAndLeadsOn) {
   registerSchool();
   // Two keys held: the key of level 1 makes three, so its next control opens the chest panel.
   store().setInt(game::keys::KeyCount, 2);
+  store().setInt(game::keys::TotalDiamond, 100);
   game::AutoplaySettings settings;
   settings.levels = 2;
-  const auto& reports = play(settings);
+  std::vector<Stored> atReport;
+  const auto& reports = play(settings, [&](const game::LevelReport&) { atReport.push_back(stored()); });
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(reports[0].level, 1);
   EXPECT_EQ(reports[1].level, 2);
   EXPECT_TRUE(reports[1].complete);
-  EXPECT_GE(stored().keys, 3);
+  // Three keys and two fresh sets of three: nine chests of 20 to 80 diamonds,
+  // every one of them stored, and no key left over.
+  EXPECT_GE(reports[0].chestDiamonds, 9 * 20);
+  EXPECT_LE(reports[0].chestDiamonds, 9 * 80);
+  EXPECT_EQ(reports[0].totalDiamonds, 100 + reports[0].diamonds * reports[0].multiplier + reports[0].chestDiamonds);
+  EXPECT_EQ(atReport[0].keys, 0);
+  EXPECT_EQ(atReport[0].total, reports[0].totalDiamonds);
+  EXPECT_EQ(reports[1].chestDiamonds, 0);
+  EXPECT_EQ(reports[1].totalDiamonds, reports[0].totalDiamonds + reports[1].diamonds * reports[1].multiplier);
 }
 
 // An obstacle right in front of the start, in the middle of the corridor.
@@ -227,12 +239,14 @@ TEST(AutoplayReport, LineHasTheKeysInOrder) {
   r.lettersTotal = 14;
   r.diamonds = 12;
   r.multiplier = 3;
+  r.chestDiamonds = 35;
   r.totalDiamonds = 50;
   r.gameSeconds = 41.13333333;
   r.frames = 2468;
   EXPECT_EQ(app::reportLine(r),
             "{\"level\":2,\"record\":\"NewLevels/Level 2\",\"result\":\"complete\",\"letters_matched\":13,"
-            "\"letters_total\":14,\"diamonds\":12,\"multiplier\":3,\"total_diamonds\":50,\"game_seconds\":41.133,"
+            "\"letters_total\":14,\"diamonds\":12,\"multiplier\":3,\"chest_diamonds\":35,\"total_diamonds\":50,"
+            "\"game_seconds\":41.133,"
             "\"frames\":2468}");
 }
 

@@ -34,7 +34,7 @@ TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
     game::AutoplaySettings settings;
     settings.levels = 2;
     std::vector<game::LevelReport> reports;
-    std::vector<app::GameStatus> atReport;
+    std::vector<app::GameStatus> atComplete;
     auto bot = game::Autoplay::attach(runtime, settings, [&](const game::LevelReport& r) { reports.push_back(r); });
     ASSERT_TRUE(bot);
 
@@ -56,17 +56,18 @@ TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
         }
         matchedWhilePlaying.push_back(s.lettersMatched);
       }
-      if (s.result == "complete" && atReport.size() < reports.size()) atReport.push_back(s);
+      // The status as the level completes; the bot reports the level once it leads on.
+      if (s.result == "complete" && static_cast<int>(atComplete.size()) < s.level) atComplete.push_back(s);
     }
     bot->detach();
     ASSERT_TRUE(bot->finished());
     ASSERT_EQ(reports.size(), 2u);
-    ASSERT_EQ(atReport.size(), 2u);
+    ASSERT_EQ(atComplete.size(), 2u);
 
     for (std::size_t i = 0; i < 2; ++i) {
       SCOPED_TRACE("level " + std::to_string(i + 1));
       EXPECT_EQ(steps[i + 1], (std::vector<std::string>{"ready", "playing", "complete"}));
-      const app::GameStatus& s = atReport[i];
+      const app::GameStatus& s = atComplete[i];
       EXPECT_EQ(s.level, reports[i].level);
       EXPECT_EQ(s.record, reports[i].record);
       // Counted over every word of the level, as the bot counts them.
@@ -74,19 +75,19 @@ TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
       EXPECT_EQ(s.lettersTotal, reports[i].lettersTotal);
       EXPECT_EQ(s.storedDiamonds, reports[i].totalDiamonds);
     }
-    EXPECT_EQ(atReport[0].storedLevels, 0);  // nothing stored before the first next control
-    EXPECT_EQ(atReport[1].storedLevels, 2);
+    EXPECT_EQ(atComplete[0].storedLevels, 0);  // nothing stored before the first next control
+    EXPECT_EQ(atComplete[1].storedLevels, 2);
     EXPECT_GT(matchedWhilePlaying.back(), matchedWhilePlaying.front());
     // The last next control stored the third level.
     const app::GameStatus last = app::readStatus(runtime);
     EXPECT_EQ(last.storedLevels, 3);
 
-    const auto json = nlohmann::json::parse(app::statusJson(atReport[1]));
+    const auto json = nlohmann::json::parse(app::statusJson(atComplete[1]));
     EXPECT_EQ(json["level"], 2);
     EXPECT_EQ(json["result"], "complete");
-    EXPECT_EQ(json["lettersMatched"], atReport[1].lettersMatched);
+    EXPECT_EQ(json["lettersMatched"], atComplete[1].lettersMatched);
     EXPECT_EQ(json["storedLevels"], 2);
-    EXPECT_EQ(json["frames"], atReport[1].frames);
+    EXPECT_EQ(json["frames"], atComplete[1].frames);
   }
   fs::remove_all(dir);
   engine::debug::setEcho(true);

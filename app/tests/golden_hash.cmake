@@ -14,7 +14,7 @@
 # -DEXE=<program> [-DPRE=<arguments before the game's, separated by "|">]
 # [-DDATA=<a data folder, emptied first>] [-DDIR=<folder to run in>]
 cmake_minimum_required(VERSION 3.25)
-set(GOLDEN "f6727e098e7870b4 over 8121 frames")
+set(GOLDEN "31f394e8e86f642f over 8422 frames")
 
 set(args --headless --autoplay --levels 3 --seed 1 --dt 0.016666668 --scene-hash)
 if(PRE)

@@ -83,6 +83,7 @@ void Autoplay::poll(engine::Input& input, std::uint64_t frame, double time) {
 }
 
 void Autoplay::giveUp(std::string why) {
+  sendReport();
   engine::debug::error("autoplay: " + why);
   failure_ = std::move(why);
   finished_ = true;
@@ -97,7 +98,15 @@ void Autoplay::enter(Phase phase, double time) {
 
 void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
   const RoundScreen screen = currentScreen();
-  // Every level is played in a freshly loaded scene, with a manager of its own.
+  // Every level is played in a freshly loaded scene, with a manager of its own:
+  // a level whose manager is gone has been left.
+  if (pending_ && attempt_.keeper.get() != screen.keeper) {
+    sendReport();
+    if (static_cast<int>(reports_.size()) >= settings_.levels) {
+      finished_ = true;
+      return;
+    }
+  }
   if (!started_ || (screen.keeper && attempt_.keeper.get() != screen.keeper)) {
     started_ = true;
     releaseFinger(input);
@@ -137,18 +146,26 @@ void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
       break;
     case Phase::Complete: {
       if (!hud) break;
-      // After the last level its next control still runs, which stores the
-      // level count and keys as a player's run would.
-      const bool last = static_cast<int>(reports_.size()) >= settings_.levels;
-      if (pressWhenDue(input, screen.next, time, kReaction) && last) finished_ = true;
+      if (pending_) {
+        const RoundView round = currentRound(runtime_);
+        pending_->chestDiamonds = round.chestDiamonds;
+        pending_->totalDiamonds = round.storedDiamonds;
+      }
+      // With three keys the next control opens the chest panel: the bot opens
+      // chests while keys last, takes the fresh keys while they are offered,
+      // then leads on. After the last level its next control still runs,
+      // which stores the level count and keys as a player's run would.
+      if (!screen.chests.empty()) {
+        engine::Button* chest = screen.chests[static_cast<std::size_t>(a.chestsOpened) % screen.chests.size()];
+        if (pressWhenDue(input, chest, time, kReaction)) ++a.chestsOpened;
+      } else {
+        pressWhenDue(input, screen.moreKeys ? screen.moreKeys : screen.next, time, kReaction);
+      }
       break;
     }
     case Phase::Failed:
       if (!hud) break;
-      if (pressWhenDue(input, screen.restart, time, kReaction) &&
-          static_cast<int>(reports_.size()) >= settings_.levels) {
-        finished_ = true;
-      }
+      pressWhenDue(input, screen.restart, time, kReaction);
       break;
   }
   if (finished_) return;
@@ -185,8 +202,14 @@ void Autoplay::finishLevel(bool complete, std::uint64_t frame, double time) {
   r.totalDiamonds = round.storedDiamonds;
   r.gameSeconds = time - attempt_.startTime;
   r.frames = frame - attempt_.startFrame;
-  reports_.push_back(r);
-  if (sink_) sink_(r);
+  pending_ = r;
+}
+
+void Autoplay::sendReport() {
+  if (!pending_) return;
+  reports_.push_back(*pending_);
+  pending_.reset();
+  if (sink_) sink_(reports_.back());
 }
 
 void Autoplay::steer(engine::Input& input, std::uint64_t frame, const RoundScreen& screen) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,10 @@ struct LevelReport {
   bool complete = false;
   int lettersMatched = 0;
   int lettersTotal = 0;
-  int diamonds = 0;    // picked in the level, before the multiplier
-  int multiplier = 0;  // 0 when failed
-  int totalDiamonds = 0;
+  int diamonds = 0;          // picked in the level, before the multiplier
+  int multiplier = 0;        // 0 when failed
+  int chestDiamonds = 0;     // what the chest panel paid after the level
+  int totalDiamonds = 0;     // stored when the bot led on from the level
   double gameSeconds = 0.0;  // from the scene's first frame to the outcome
   std::uint64_t frames = 0;
 };
@@ -55,7 +57,7 @@ class Autoplay : public engine::InputSource {
 
   void poll(engine::Input& input, std::uint64_t frame, double time) override;
 
-  // Every level played and its outcome's control pressed, or the run given up.
+  // Every level played and left (its report sent), or the run given up.
   bool finished() const { return finished_; }
   // Why the run was given up; empty when it was not.
   const std::string& failure() const { return failure_; }
@@ -74,12 +76,16 @@ class Autoplay : public engine::InputSource {
     engine::Ref<engine::Button> control;  // the control being pressed, and since when it is shown
     double controlSince = 0.0;
     double lastTap = -1.0;
+    int chestsOpened = 0;
     TrackWatch track;
   };
 
   void step(engine::Input& input, std::uint64_t frame, double time);
   void enter(Phase phase, double time);
+  // The report of the level's outcome; sent once the level's scene is left,
+  // with what the chest panel paid by then.
   void finishLevel(bool complete, std::uint64_t frame, double time);
+  void sendReport();
   void steer(engine::Input& input, std::uint64_t frame, const RoundScreen& screen);
   void releaseFinger(engine::Input& input);
   // Taps the control once it has been shown for `delay`, and again every
@@ -100,6 +106,7 @@ class Autoplay : public engine::InputSource {
   bool finished_ = false;
   std::string failure_;
   std::vector<LevelReport> reports_;
+  std::optional<LevelReport> pending_;
 };
 
 }  // namespace game

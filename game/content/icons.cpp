@@ -100,6 +100,73 @@ std::vector<SpriteLayer> iconLayers(std::string_view name) {
          0.45f},
     };
   }
+  if (name == "chest_open") {
+    return {
+        {[](Vec2 p) {
+           return roundedBox(p, {0, 0.55f}, {0.8f, 0.22f}, 0.18f);
+         },
+         0.62f},
+        {[](Vec2 p) {
+           return unite(polygon(p, {{-0.55f, 0.28f}, {-0.35f, 0.5f}, {-0.15f, 0.28f}, {-0.35f, 0.02f}}),
+                        polygon(p, {{0.05f, 0.32f}, {0.3f, 0.6f}, {0.55f, 0.32f}, {0.3f, 0.0f}}));
+         },
+         1.0f},
+        {[](Vec2 p) {
+           return roundedBox(p, {0, -0.35f}, {0.85f, 0.4f}, 0.1f);
+         },
+         0.8f},
+        {[](Vec2 p) {
+           return roundedBox(p, {0, -0.02f}, {0.87f, 0.05f}, 0.02f);
+         },
+         0.55f},
+    };
+  }
+  if (name == "lock") {
+    return {{[](Vec2 p) {
+              return unite(roundedBox(p, {0, -0.28f}, {0.52f, 0.42f}, 0.12f),
+                           arc(p, {0, 0.15f}, 0.32f, 0.1f, 0.0f, 3.1416f));
+            }},
+            {[](Vec2 p) {
+               return unite(circle(p, {0, -0.2f}, 0.1f), segment(p, {0, -0.2f}, {0, -0.45f}, 0.05f));
+             },
+             1.0f, true}};
+  }
+  if (name == "skateboard") {
+    return {{[](Vec2 p) {
+              float d = roundedBox(p, {0, 0.08f}, {0.7f, 0.09f}, 0.08f);
+              d = unite(d, segment(p, {0.66f, 0.1f}, {0.9f, 0.3f}, 0.085f));
+              d = unite(d, segment(p, {-0.66f, 0.1f}, {-0.9f, 0.3f}, 0.085f));
+              return d;
+            }},
+            {[](Vec2 p) {
+               return unite(circle(p, {-0.48f, -0.2f}, 0.16f), circle(p, {0.48f, -0.2f}, 0.16f));
+             },
+             0.45f}};
+  }
+  if (name == "bag") {
+    return {{[](Vec2 p) {
+              return unite(roundedBox(p, {0, -0.12f}, {0.58f, 0.7f}, 0.28f),
+                           arc(p, {0, 0.6f}, 0.22f, 0.08f, 0.0f, 3.1416f));
+            }},
+            {[](Vec2 p) {
+               return roundedBox(p, {0, -0.42f}, {0.4f, 0.24f}, 0.1f);
+             },
+             0.7f}};
+  }
+  if (name == "gift") {
+    return {{[](Vec2 p) {
+               return roundedBox(p, {0, -0.32f}, {0.72f, 0.5f}, 0.06f);
+             },
+             0.85f},
+            {[](Vec2 p) {
+              return roundedBox(p, {0, 0.26f}, {0.84f, 0.15f}, 0.05f);
+            }},
+            {[](Vec2 p) {
+               return unite(roundedBox(p, {0, -0.1f}, {0.12f, 0.72f}, 0.02f),
+                            unite(ring(p, {-0.24f, 0.6f}, 0.18f, 0.07f), ring(p, {0.24f, 0.6f}, 0.18f, 0.07f)));
+             },
+             0.55f}};
+  }
   if (name == "sound_on" || name == "sound_off") {
     std::vector<SpriteLayer> l = speaker();
     if (name == "sound_on") {
@@ -135,8 +202,9 @@ std::vector<SpriteLayer> iconLayers(std::string_view name) {
 }  // namespace
 
 const std::vector<std::string>& iconNames() {
-  static const std::vector<std::string> names = {"diamond",  "key",       "chest",        "sound_on",     "sound_off",
-                                                 "music_on", "music_off", "vibration_on", "vibration_off"};
+  static const std::vector<std::string> names = {"diamond",    "key",       "chest",        "chest_open",   "lock",
+                                                 "skateboard", "bag",       "gift",         "sound_on",     "sound_off",
+                                                 "music_on",   "music_off", "vibration_on", "vibration_off"};
   return names;
 }
 

@@ -28,6 +28,7 @@ struct RoundView {
   int multiplier = 0;      // the multiplier the level completed with; 0 until then
   RoundResult result = RoundResult::Loading;
   int keys = 0;            // keys held: the stored ones and those picked in the level
+  int chestDiamonds = 0;   // what the chest panel paid after the level (all of it stored)
   int storedLevels = 0;    // the stored level count (0 when nothing is stored)
   int storedDiamonds = 0;  // the stored diamond total
 };
@@ -45,7 +46,11 @@ struct RoundScreen {
   engine::Button* start = nullptr;      // the start panel's press area
   engine::Button* next = nullptr;       // the next control of the chest panel, else of the level-complete panel
   engine::Button* restart = nullptr;    // the level-failed panel's restart control
-  std::vector<std::string> awaited;     // the letters the boxes of the shown word still wait for
+  // The chest panel: its chests while a key is left to open one, and the
+  // control that gives fresh keys.
+  std::vector<engine::Button*> chests;
+  engine::Button* moreKeys = nullptr;
+  std::vector<std::string> awaited;  // the letters the boxes of the shown word still wait for
 };
 RoundScreen currentScreen();
 

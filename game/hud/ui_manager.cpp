@@ -2,19 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "engine/audio/source.h"
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
+#include "engine/core/saturating.h"
 #include "engine/core/text.h"
 #include "engine/render/camera.h"
 #include "engine/store/store.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
 #include "game/audio/audio.h"
+#include "game/hud/chest_panel.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/reporting/round_reporter.h"
 #include "game/rider/followers.h"
@@ -80,11 +80,6 @@ std::optional<int> wholeNumber(std::string_view text) {
   auto [ptr, ec] = std::from_chars(text.data(), end, n);
   if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
   return n;
-}
-
-int clampedInt(std::int64_t n) {
-  return static_cast<int>(
-      std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -440,10 +435,10 @@ void UIManager::LevelComplete(std::string_view ScoreXName) {
   const int m = multiplier.value_or(1);
   round_.multiplier = m;
   round_.result = RoundResult::Complete;
-  levelDiamondCount = clampedInt(static_cast<std::int64_t>(levelDiamondCount) * m);
+  levelDiamondCount = engine::saturatingMultiply(levelDiamondCount, m);
   write(CompletePanelDiamondText, "+" + std::to_string(levelDiamondCount), "CompletePanelDiamondText");
   write(DiamondXText, (multiplier ? std::string(ScoreXName) : std::to_string(m)) + "X", "DiamondXText");
-  DiamondCount = clampedInt(static_cast<std::int64_t>(DiamondCount) + levelDiamondCount);
+  DiamondCount = engine::saturatingAdd(DiamondCount, levelDiamondCount);
   PlayerPrefsData::writeInt(prefs()._TotalDiamond, DiamondCount);
   show(LevelCompletePanel, true, "LevelCompletePanel");
   invoke("NextButtonActive", kNextButtonDelay);
@@ -510,8 +505,8 @@ void UIManager::DiamondImgSpawn(engine::SceneObject& SpawnPos) {
       runtime().instantiate(templateOf(DiamondImg, "DiamondImg"), &parent, start, engine::identityRotation());
   const engine::Ref<engine::SceneObject> flying(copy);
   engine::tween::move(copy, goal, kDiamondFlight).setEase(ease).onComplete(*this, [this, flying] {
-    ++levelDiamondCount;
-    ++round_.diamonds;
+    engine::saturatingIncrement(levelDiamondCount);
+    engine::saturatingIncrement(round_.diamonds);
     write(DiamondText, std::to_string(DiamondCount + levelDiamondCount), "DiamondText");
     if (flying) flying->setActive(false);
     pulse(DiamondParent, 1.4f, kDiamondPulse);
@@ -520,7 +515,7 @@ void UIManager::DiamondImgSpawn(engine::SceneObject& SpawnPos) {
 
 void UIManager::KeyImgSpawn(engine::SceneObject& /*SpawnPos*/) {
   show(KeyMovePos, true, "KeyMovePos");
-  ++KeyCount;
+  engine::saturatingIncrement(KeyCount);
   round_.keys = KeyCount;
   // With every slot already lit the count still rises; no slot changes.
   if (KeyMovePos && KeyCount >= 1 && static_cast<std::size_t>(KeyCount) <= KeyMovePos->childCount()) {
@@ -573,6 +568,7 @@ const char* resultName(RoundResult result) {
 RoundView currentRound(const engine::Runtime& runtime) {
   RoundView view;
   if (const UIManager* ui = UIManager::instante; ui && ui->setUpCount() > 0) view = ui->round();
+  if (const ChestPanel* chests = ChestPanel::instante) view.chestDiamonds = chests->paid();
   if (auto* store = runtime.find<engine::store::KeyValueStore>()) {
     view.storedLevels = store->getInt(keys::LevelCount, 0);
     view.storedDiamonds = store->getInt(keys::TotalDiamond, 0);
@@ -584,17 +580,13 @@ namespace {
 
 bool showing(const engine::Ref<engine::SceneObject>& object) { return object && object->activeInHierarchy(); }
 
-// The first active, enabled button under `root` bound to `operation`, else
-// the first one at all.
+// The first active, enabled button under `root` bound to `operation`.
 engine::Button* controlUnder(const engine::Ref<engine::SceneObject>& root, std::string_view operation) {
   if (!showing(root)) return nullptr;
-  engine::Button* any = nullptr;
   for (engine::Button* b : root->getComponentsInChildren<engine::Button>()) {
-    if (!b->isActiveAndEnabled()) continue;
-    if (b->operation == operation) return b;
-    if (!any) any = b;
+    if (b->isActiveAndEnabled() && b->operation == operation) return b;
   }
-  return any;
+  return nullptr;
 }
 
 }  // namespace
@@ -610,6 +602,17 @@ RoundScreen currentScreen() {
   // keys are held.
   if (showing(ui->ChestSelectPanel)) {
     screen.next = controlUnder(ui->ChestSelectPanel, "ChestPanelNext");
+    const ChestPanel* chests = ChestPanel::instante;
+    if (chests && chests->hasStarted()) {
+      if (chests->keycount > 0) {
+        for (engine::Button* control : chests->object().getComponentsInChildren<engine::Button>()) {
+          if (control->operation == "RandomChestDiamon" && control->isActiveAndEnabled()) {
+            screen.chests.push_back(control);
+          }
+        }
+      }
+      screen.moreKeys = controlUnder(chests->KeyRewardButton, "AgainKeyBuy");
+    }
   } else if (showing(ui->NextLevelButton)) {
     screen.next = ui->NextLevelButton->getComponent<engine::Button>();
   }

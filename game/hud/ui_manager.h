@@ -140,6 +140,12 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>,
   void ChestPanelNext();
 
   // --- pickups ---
+  // The keys the chest panel left (and stored).
+  void setKeyCount(int keys) {
+    KeyCount = keys;
+    round_.keys = keys;
+  }
+
   void DiamondImgSpawn(engine::SceneObject& SpawnPos) override;
   void KeyImgSpawn(engine::SceneObject& SpawnPos) override;
   void hideStartPanel() override { StartPanel->setActive(false); }

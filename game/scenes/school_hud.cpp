@@ -8,6 +8,7 @@
 #include "game/content/icons.h"
 #include "game/hud/ui_manager.h"
 #include "game/reporting/round_reporter.h"
+#include "game/scenes/chest_screen.h"
 #include "game/scenes/screen_parts.h"
 
 namespace game {
@@ -168,14 +169,6 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
   hud.restart = &textButton(scene, *card, "RestartButton", Vec2(0.0f, -170.0f), "RESTART", kStop, ui, "RestartLevel");
   ui.LevelFailedPanel = failed;
 
-  // The chest panel, for now a plain panel leading on to the next level.
-  SceneObject& chest = modal(scene, canvas, "ChestSelectPanel", card);
-  label(scene, node(scene, *card, "Title", top, Vec2(0.0f, -70.0f), Vec2(400.0f, 60.0f)), "Text", "3 KEYS!", 44.0f,
-        kGold);
-  image(node(scene, *card, "Chest", Vec2(0.5f), Vec2(0.0f, 30.0f), Vec2(160.0f)), engine::Sprite("chest"), kGold);
-  hud.chestNext = &textButton(scene, *card, "NextButton", Vec2(0.0f, -170.0f), "NEXT", kGo, ui, "ChestPanelNext");
-  ui.ChestSelectPanel = chest;
-
   // The diamond counter, top right, drawn over the panels so that the
   // level-end diamonds are seen landing on it.
   const Counter counter = diamondCounter(scene, canvas, "DiamondParent", Vec2(1.0f, 1.0f), Vec2(-95.0f, -115.0f));
@@ -184,6 +177,12 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
   ui.DiamondText = counter.count;
   ui.DiamondImg = diamondTemplate("DiamondImg");
   ui.ease = engine::tween::Ease::InOutQuad;
+
+  const ChestScreen chest = buildChestScreen(scene, canvas, ui);
+  hud.chestPanel = chest.chests;
+  hud.chests = chest.chestControls;
+  hud.moreKeys = chest.moreKeys;
+  hud.chestNext = chest.next;
 
   if (audio) buildSoundPanel(scene, canvas, *audio, hud);
   return hud;

@@ -4,12 +4,15 @@
 // counter, the key row, the level labels, the level-complete, level-failed and
 // chest panels and the sound manager's settings panel, wired to a UIManager;
 // and the scene's round reporter (FacebookTest).
+#include <vector>
+
 #include "engine/core/scene.h"
 #include "engine/ui/widgets.h"
 
 namespace game {
 
 class Audio;
+class ChestPanel;
 class UIManager;
 
 // What the rest of the scene (and the autoplay) needs to reach.
@@ -23,6 +26,9 @@ struct SchoolHud {
   engine::Button* settings = nullptr;  // on the start panel
   engine::Button* next = nullptr;      // level complete: next level (shown 2 s after)
   engine::Button* restart = nullptr;   // level failed
+  ChestPanel* chestPanel = nullptr;
+  std::vector<engine::Button*> chests;  // chest k's control, in order
+  engine::Button* moreKeys = nullptr;   // the chest panel's key reward control
   engine::Button* chestNext = nullptr;
   engine::SceneObject* soundPanel = nullptr;  // null without a sound manager
 };
