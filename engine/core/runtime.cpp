@@ -187,6 +187,20 @@ std::shared_ptr<SceneLoad> Runtime::loadSceneAsync(std::string_view name) {
   auto load = std::make_shared<SceneLoad>();
   load->name_ = std::string(name);
   load->scene_ = std::move(scene);
+  switch (loadPriority_) {
+    case LoadPriority::Low:
+      load->step_ = 0.9f / 8.0f;
+      break;
+    case LoadPriority::BelowNormal:
+      load->step_ = 0.9f / 4.0f;
+      break;
+    case LoadPriority::Normal:
+      load->step_ = 0.9f / 2.0f;
+      break;
+    case LoadPriority::High:
+      load->step_ = 0.9f;
+      break;
+  }
   loads_.push_back(load);
   return load;
 }
@@ -207,8 +221,9 @@ std::shared_ptr<SceneLoad> Runtime::unloadSceneAsync(Scene* scene) {
 }
 
 void Runtime::updateLoads() {
-  // A load reaches 0.9 over two frames (its data is built when it is asked
-  // for); activation happens at the end of a frame once it is allowed.
+  // A load climbs to 0.9 by its priority's step each frame (its data is
+  // built when it is asked for); activation happens at the end of a frame
+  // once it is allowed.
   std::vector<std::shared_ptr<SceneLoad>> pending;
   pending.swap(loads_);
   for (auto& load : pending) {
@@ -219,7 +234,8 @@ void Runtime::updateLoads() {
       continue;
     }
     if (load->progress_ < 0.9f) {
-      load->progress_ = std::min(0.9f, load->progress_ + 0.45f);
+      // The last step lands on 0.9 exactly, whatever the rounding of the steps.
+      load->progress_ = load->progress_ + load->step_ >= 0.9f - 1e-4f ? 0.9f : load->progress_ + load->step_;
       loads_.push_back(load);
       continue;
     }
@@ -235,6 +251,11 @@ void Runtime::updateLoads() {
 
 Scene* Runtime::findScene(std::string_view name) const {
   if (active_ && active_->name() == name) return active_.get();
+  return nullptr;
+}
+
+Scene* Runtime::findScene(std::uint64_t id) const {
+  if (active_ && active_->id() == id) return active_.get();
   return nullptr;
 }
 

@@ -37,6 +37,11 @@ enum class Stage { Input, FixedStep, Tweens, Render };
 
 using SceneBuilder = std::function<void(Scene&)>;
 
+// How much of the frames a background load may take: its scene is built when
+// the load is asked for, and its progress then climbs to 0.9 over one frame
+// (High), two (Normal), four (BelowNormal) or eight (Low).
+enum class LoadPriority { Low, BelowNormal, Normal, High };
+
 // A background scene load (or unload) in progress.
 class SceneLoad {
  public:
@@ -50,6 +55,7 @@ class SceneLoad {
   friend class Runtime;
   std::string name_;
   float progress_ = 0.0f;
+  float step_ = 0.45f;
   bool done_ = false;
   bool unload_ = false;
   std::unique_ptr<Scene> scene_;
@@ -101,8 +107,13 @@ class Runtime {
   // and the load has reached 0.9, at the end of a frame. Unknown: nullptr.
   std::shared_ptr<SceneLoad> loadSceneAsync(std::string_view name);
   std::shared_ptr<SceneLoad> unloadSceneAsync(Scene* scene);
+  // Loads asked for from now on climb at this pace (Normal to begin with).
+  LoadPriority backgroundLoadingPriority() const { return loadPriority_; }
+  void setBackgroundLoadingPriority(LoadPriority priority) { loadPriority_ = priority; }
   Scene* activeScene() const { return active_.get(); }
   Scene* findScene(std::string_view name) const;
+  // The open scene of that id (Scene::id), or nullptr once it is gone.
+  Scene* findScene(std::uint64_t id) const;
   bool setActiveScene(std::string_view name);
   // Moves a root object into the scene that survives scene switches.
   void keepAcrossScenes(SceneObject& object);
@@ -196,6 +207,7 @@ class Runtime {
   std::unique_ptr<Scene> persistent_;
   std::string pendingLoad_;
   std::vector<std::shared_ptr<SceneLoad>> loads_;
+  LoadPriority loadPriority_ = LoadPriority::Normal;
 
   std::vector<RoutineEntry> routines_;
   std::vector<DelayedCall> delayed_;

@@ -8,7 +8,11 @@
 
 namespace engine {
 
-Scene::Scene(Runtime& runtime, std::string name) : runtime_(runtime), name_(std::move(name)) {}
+namespace {
+std::uint64_t g_nextSceneId = 1;
+}  // namespace
+
+Scene::Scene(Runtime& runtime, std::string name) : runtime_(runtime), name_(std::move(name)), id_(g_nextSceneId++) {}
 
 Scene::~Scene() {
   // Objects left at teardown go without calls.

@@ -7,6 +7,7 @@
 // goes live, every active object's components get onCreated and onEnable in
 // creation order (parents before children), and from then on objects added to
 // it get their calls within the call that adds them.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +29,9 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   const std::string& name() const { return name_; }
+  // Unique among the scenes a process makes: it tells a scene loaded anew
+  // from the one of the same name it replaced.
+  std::uint64_t id() const { return id_; }
   Runtime& runtime() const { return runtime_; }
   bool isLive() const { return live_; }
 
@@ -72,6 +76,7 @@ class Scene {
 
   Runtime& runtime_;
   std::string name_;
+  std::uint64_t id_;
   bool live_ = false;
   std::vector<ObjectPtr> roots_;
   std::vector<Behaviour*> behaviours_;

@@ -90,6 +90,51 @@ TEST(Scenes, BackgroundLoadHoldsAtNinetyPercentUntilReleased) {
   EXPECT_TRUE(unload->isDone());
 }
 
+TEST(Scenes, TheLoadingPriorityPacesABackgroundLoad) {
+  struct Case {
+    LoadPriority priority;
+    int frames;  // to reach 0.9
+  };
+  for (const Case c : {Case{LoadPriority::Low, 8}, Case{LoadPriority::BelowNormal, 4}, Case{LoadPriority::Normal, 2},
+                       Case{LoadPriority::High, 1}}) {
+    SCOPED_TRACE(c.frames);
+    Runtime rt;
+    rt.registerScene("Next", [](Scene& s) { s.createObject("next"); });
+    EXPECT_EQ(rt.backgroundLoadingPriority(), LoadPriority::Normal);
+    rt.setBackgroundLoadingPriority(c.priority);
+    auto load = rt.loadSceneAsync("Next");
+    load->allowSceneActivation = false;
+    float before = 0.0f;
+    for (int i = 1; i < c.frames; ++i) {
+      rt.frame(0.1f);
+      EXPECT_GT(load->progress(), before);
+      EXPECT_LT(load->progress(), 0.9f);
+      before = load->progress();
+    }
+    rt.frame(0.1f);
+    EXPECT_EQ(load->progress(), 0.9f);
+    load->allowSceneActivation = true;
+    rt.frame(0.1f);
+    EXPECT_TRUE(load->isDone());
+  }
+}
+
+TEST(Scenes, ASceneLoadedAnewHasANewIdAndTheOldOneIsNoLongerFound) {
+  Runtime rt;
+  rt.registerScene("School", [](Scene& s) { s.createObject("corridor"); });
+  rt.loadScene("School");
+  const std::uint64_t first = rt.activeScene()->id();
+  EXPECT_EQ(rt.findScene(first), rt.activeScene());
+  rt.loadScene("School");
+  EXPECT_NE(rt.activeScene()->id(), first);
+  EXPECT_EQ(rt.findScene(first), nullptr);
+  // Unloading what is gone is done at once and touches nothing.
+  auto unload = rt.unloadSceneAsync(rt.findScene(first));
+  rt.frame(0.1f);
+  EXPECT_TRUE(unload->isDone());
+  EXPECT_EQ(rt.activeScene()->name(), "School");
+}
+
 TEST(Random, SeededDrawsRespectTheirBounds) {
   Random a(7), b(7);
   bool sawLow = false, sawHighMinusOne = false;
