@@ -6,6 +6,7 @@
 #include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/core/saturating.h"
+#include "engine/store/store.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/rect_transform.h"
 #include "game/hud/ui_manager.h"
@@ -96,8 +97,7 @@ void ChestPanel::RandomChestDiamon(int index) {
   const PlayerPrefsData& keys = prefs();
   const int left = engine::saturatingAdd(PlayerPrefsData::readInt(keys._KeyCount, 0), -1);
   const int total = engine::saturatingAdd(PlayerPrefsData::readInt(keys._TotalDiamond, 0), prize);
-  PlayerPrefsData::writeInt(keys._TotalDiamond, total);
-  PlayerPrefsData::writeInt(keys._KeyCount, left);
+  PlayerPrefsData::write(engine::store::Batch().setInt(keys._TotalDiamond, total).setInt(keys._KeyCount, left));
   paid_ = engine::saturatingAdd(paid_, prize);
   uncounted_ = engine::saturatingAdd(uncounted_, prize);
   setKeys(left);

@@ -465,11 +465,14 @@ void UIManager::NextLevel() {
   if (LevelGenerate::instante && LevelGenerate::instante->Level) LevelGenerate::instante->Level->destroy();
   sendLevelProgress(engine::ProgressionStatus::Complete);
   const PlayerPrefsData& keys = prefs();
-  PlayerPrefsData::writeInt(keys._KeyCount, KeyCount);
-  // Stored before the scene load is asked for: outside a frame the load
-  // replaces the scene (and this manager) at once.
-  PlayerPrefsData::writeInt(keys._LevelIndex, LevelIndex + 1);
-  PlayerPrefsData::writeInt(keys._LevelCount, levelCount + 1);
+  // Together, so that a process killed here neither picks the level's keys
+  // up again nor leaves the index out of step with the count. Stored before
+  // the scene load is asked for: outside a frame the load replaces the scene
+  // (and this manager) at once.
+  PlayerPrefsData::write(engine::store::Batch()
+                             .setInt(keys._KeyCount, KeyCount)
+                             .setInt(keys._LevelIndex, engine::saturatingAdd(LevelIndex, 1))
+                             .setInt(keys._LevelCount, engine::saturatingAdd(levelCount, 1)));
   if (KeyCount < kKeysForChest) {
     runtime().loadScene("School");
   } else {

@@ -39,6 +39,8 @@ int PlayerPrefsData::readInt(std::string_view key, int fallback) { return store(
 
 void PlayerPrefsData::writeInt(std::string_view key, int value) { store().setInt(key, value); }
 
+void PlayerPrefsData::write(const engine::store::Batch& batch) { store().write(batch); }
+
 std::string PlayerPrefsData::encodeList(const std::vector<int>& list) {
   return nlohmann::json(ListHolder{list}).dump();
 }

@@ -21,8 +21,9 @@
 #include "game/progress/store_keys.h"
 
 namespace engine::store {
+class Batch;
 class KeyValueStore;
-}
+}  // namespace engine::store
 
 namespace game {
 
@@ -55,6 +56,8 @@ class PlayerPrefsData : public engine::Cloneable<PlayerPrefsData, engine::Behavi
 
   static int readInt(std::string_view key, int fallback = 0);
   static void writeInt(std::string_view key, int value);
+  // Values that change together: all of them are stored, or none.
+  static void write(const engine::store::Batch& batch);
   // A new list with the stored integers in order, or the fallback.
   static std::vector<int> readList(std::string_view key, std::vector<int> fallback);
   // Replaces the stored list.

@@ -91,7 +91,9 @@ TEST(ChestPanel, APrizeFliesAsAThirdOfItsDiamondsAndIsCountedInOnce) {
     SCOPED_TRACE(k.prize);
     Chests c(3);
     c.panel().RandomDiamondCount.assign(9, k.prize);
+    c.journal->saves.clear();
     c.press(c.hud.chests[4]);
+    EXPECT_EQ(c.journal->savedKeys(), (std::vector<std::vector<std::string>>{{"Key", "TotalDiamon"}}));
     EXPECT_EQ(c.flyingDiamonds(), k.diamonds);
     EXPECT_EQ(c.prizes(), std::vector<int>{k.prize});
     // Stored with the key it cost, at the choice.

@@ -20,6 +20,7 @@
 #include "game/hud/ui_manager.h"
 #include "game/progress/level_generate.h"
 #include "game/progress/player_prefs_data.h"
+#include "game/progress/tests/recording_store.h"
 #include "game/rider/followers.h"
 #include "game/rider/skate_board.h"
 #include "game/scenes/school_hud.h"
@@ -113,7 +114,8 @@ class Round {
     return n;
   }
 
-  std::shared_ptr<store::KeyValueStore> prefs = store::makeMemoryStore();
+  std::shared_ptr<game::testing::RecordingStore> journal = std::make_shared<game::testing::RecordingStore>();
+  std::shared_ptr<store::KeyValueStore> prefs = journal;
   std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
   std::shared_ptr<RecordingSocial> social = std::make_shared<RecordingSocial>();
   Runtime rt{settings()};

@@ -241,7 +241,10 @@ TEST(RoundFlow, FirstLaunchCompleteWithTwelveDiamondsOnBlockThree) {
   EXPECT_EQ(parent.childCount(), resting);
 
   r.analytics->clear();
+  r.journal->saves.clear();
   r.press(r.hud.next);
+  // One all-or-none step: a process killed in it keeps all three or none.
+  EXPECT_EQ(r.journal->savedKeys(), (std::vector<std::vector<std::string>>{{"Key", "LevelCount", "LevelIndex"}}));
   EXPECT_EQ(r.analytics->lines(), (std::vector<std::string>{"progression complete Level 0"}));
   EXPECT_EQ(r.social->events().back(), (AppEvent{"Round Complete", 1.0f}));
   EXPECT_EQ(r.stored("LevelCount"), 2);
