@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <sstream>
 
 #include "app/run.h"
@@ -25,7 +26,9 @@ namespace fs = std::filesystem;
 class WindowModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    data_ = fs::temp_directory_path() / "skater-window-mode-test";
+    // One folder per test: CTest runs them side by side.
+    data_ = fs::temp_directory_path() /
+            ("skater-window-mode-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(data_);
     fs::create_directories(data_);
     app::provideServices(runtime_, data_, kAssets);
