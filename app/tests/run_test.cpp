@@ -39,7 +39,7 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, RunsTheFirstSceneAndMakesTheDataFolder) {
   ASSERT_EQ(run(headless()), 0) << err_.str();
-  EXPECT_NE(out_.str().find("scene \"School\""), std::string::npos);
+  EXPECT_NE(out_.str().find("scene \"First\""), std::string::npos);
   EXPECT_NE(out_.str().find("ran 3 frames"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(dir_ / "data"));
 }

@@ -16,26 +16,26 @@ const engine::Vec3& pick(const std::array<engine::Vec3, N>& colours, int index) 
 }
 engine::Material lit(const engine::Vec3& c) { return lit(c.r, c.g, c.b); }
 
-// Six items in the shop's order; the first is the default.
+// Six items in the shop's order; the first is the default, worn and faded.
 const std::array<engine::Vec3, 6> kDecks{{{0.85f, 0.62f, 0.36f},
                                           {0.15f, 0.45f, 0.85f},
                                           {0.85f, 0.18f, 0.22f},
                                           {0.2f, 0.7f, 0.35f},
                                           {0.12f, 0.12f, 0.14f},
                                           {0.72f, 0.3f, 0.85f}}};
-const std::array<engine::Vec3, 6> kStripes{{{0.95f, 0.95f, 0.9f},
+const std::array<engine::Vec3, 6> kStripes{{{0.58f, 0.4f, 0.22f},
                                             {0.98f, 0.85f, 0.2f},
                                             {0.1f, 0.1f, 0.1f},
                                             {0.95f, 0.95f, 0.95f},
                                             {0.95f, 0.35f, 0.1f},
                                             {0.3f, 0.95f, 0.9f}}};
-const std::array<engine::Vec3, 6> kBags{{{0.2f, 0.35f, 0.75f},
+const std::array<engine::Vec3, 6> kBags{{{0.36f, 0.46f, 0.62f},
                                          {0.9f, 0.35f, 0.15f},
                                          {0.25f, 0.6f, 0.3f},
                                          {0.85f, 0.2f, 0.5f},
                                          {0.35f, 0.35f, 0.38f},
                                          {0.95f, 0.8f, 0.2f}}};
-const std::array<engine::Vec3, 6> kBagTrims{{{0.1f, 0.1f, 0.2f},
+const std::array<engine::Vec3, 6> kBagTrims{{{0.22f, 0.26f, 0.36f},
                                              {0.3f, 0.15f, 0.05f},
                                              {0.95f, 0.95f, 0.9f},
                                              {0.3f, 0.05f, 0.15f},

@@ -18,6 +18,8 @@ namespace m = materials;
 
 namespace {
 
+Quat aboutX(float degrees) { return glm::angleAxis(glm::radians(degrees), Vec3(1.0f, 0.0f, 0.0f)); }
+Quat aboutY(float degrees) { return glm::angleAxis(glm::radians(degrees), Vec3(0.0f, 1.0f, 0.0f)); }
 Quat aboutZ(float degrees) { return glm::angleAxis(glm::radians(degrees), Vec3(0.0f, 0.0f, 1.0f)); }
 
 // A body part: its own rigid body without gravity, and a solid collider that
@@ -37,29 +39,151 @@ SceneObject& bodyPart(SceneObject& rider, const char* name, engine::MeshPtr mesh
 
 }  // namespace
 
+namespace {
+
+// The look of one skateboard: the deck's size, whether its ends turn up, the
+// pattern on it and the colour of the wheels.
+enum class DeckPattern { Worn, TwoStripes, CentreBand, ThreeStripes, Chevrons, Cross };
+struct BoardDesign {
+  engine::Vec3 deck;
+  bool kicktails;
+  DeckPattern pattern;
+  engine::Vec4 wheels;
+};
+// In the shop's order: the worn wooden board everyone starts with, a blue
+// street deck, a red longboard, a green cruiser, a black deck with orange
+// chevrons and a purple one crossed in cyan.
+const BoardDesign kBoards[kShopItemCount] = {
+    {{0.5f, 0.06f, 1.3f}, false, DeckPattern::Worn, {0.9f, 0.86f, 0.72f, 1.0f}},
+    {{0.5f, 0.06f, 1.3f}, true, DeckPattern::TwoStripes, {0.98f, 0.85f, 0.2f, 1.0f}},
+    {{0.46f, 0.06f, 1.62f}, false, DeckPattern::CentreBand, {0.12f, 0.12f, 0.12f, 1.0f}},
+    {{0.58f, 0.07f, 1.06f}, false, DeckPattern::ThreeStripes, {0.55f, 0.95f, 0.6f, 1.0f}},
+    {{0.5f, 0.06f, 1.3f}, true, DeckPattern::Chevrons, {0.95f, 0.45f, 0.1f, 1.0f}},
+    {{0.5f, 0.06f, 1.36f}, true, DeckPattern::Cross, {0.3f, 0.95f, 0.9f, 1.0f}},
+};
+
+void deckPattern(SceneObject& deck, const BoardDesign& d, int position) {
+  const engine::Material mark = m::deckStripe(position);
+  const float top = d.deck.y * 0.5f + 0.002f;
+  const float along = d.deck.z * 0.8f;
+  switch (d.pattern) {
+    case DeckPattern::Worn:
+      // Scuffs where the feet go, and a chipped nose.
+      for (float z : {-0.38f, 0.3f}) {
+        parts::visual(deck, "Scuff", parts::box({0.3f, 0.004f, 0.16f}), mark, {0.03f, top, z}, aboutY(12.0f));
+      }
+      parts::visual(deck, "Chip", parts::box({0.12f, 0.004f, 0.06f}), mark, {-0.14f, top, -0.6f});
+      break;
+    case DeckPattern::TwoStripes:
+      for (float x : {-0.1f, 0.1f})
+        parts::visual(deck, "Stripe", parts::box({0.06f, 0.006f, along}), mark, {x, top, 0.0f});
+      break;
+    case DeckPattern::CentreBand:
+      parts::visual(deck, "Band", parts::box({d.deck.x * 0.96f, 0.006f, 0.3f}), mark, {0.0f, top, 0.0f});
+      parts::visual(deck, "Stripe", parts::box({0.05f, 0.006f, along}), mark, {0.0f, top, 0.0f});
+      break;
+    case DeckPattern::ThreeStripes:
+      for (float x : {-0.16f, 0.0f, 0.16f}) {
+        parts::visual(deck, "Stripe", parts::box({0.05f, 0.006f, along * 0.9f}), mark, {x, top, 0.0f});
+      }
+      break;
+    case DeckPattern::Chevrons:
+      for (float z : {-0.3f, 0.0f, 0.3f}) {
+        for (float side : {-1.0f, 1.0f}) {
+          parts::visual(deck, "Chevron", parts::box({0.26f, 0.006f, 0.06f}), mark, {side * 0.1f, top, z},
+                        aboutY(side * 35.0f));
+        }
+      }
+      break;
+    case DeckPattern::Cross:
+      for (float angle : {24.0f, -24.0f}) {
+        parts::visual(deck, "Stripe", parts::box({0.06f, 0.006f, along * 0.95f}), mark, {0.0f, top, 0.0f},
+                      aboutY(angle));
+      }
+      break;
+  }
+}
+
+// The straps on the back of a bag: their length and how far behind its
+// centre the back lies.
+struct Straps {
+  float length;
+  float back;
+};
+
+// The worn bag everyone starts with, a tall rucksack with a flap, a round
+// pack, a flat satchel, a sports holdall lying across the back and a hiking
+// pack with a rolled mat on top; the front (pocket side) faces -z.
+Straps bagShape(SceneObject& model, int position) {
+  const engine::Material colour = m::bag(position);
+  const engine::Material trim = m::bagTrim(position);
+  switch (position % kShopItemCount) {
+    case 0:
+      parts::visual(model, "Body", parts::roundedBox({0.42f, 0.5f, 0.22f}, 0.06f), colour, Vec3(0.0f));
+      parts::visual(model, "Pocket", parts::roundedBox({0.3f, 0.2f, 0.08f}, 0.03f), trim, {0.0f, -0.1f, -0.13f});
+      parts::visual(model, "Patch", parts::box({0.1f, 0.1f, 0.01f}), m::bag(5), {0.11f, 0.12f, -0.115f}, aboutZ(15.0f));
+      return {0.44f, 0.11f};
+    case 1:
+      parts::visual(model, "Body", parts::roundedBox({0.36f, 0.64f, 0.24f}, 0.05f), colour, {0.0f, 0.05f, 0.0f});
+      parts::visual(model, "Flap", parts::roundedBox({0.37f, 0.22f, 0.26f}, 0.04f), trim, {0.0f, 0.3f, 0.0f});
+      parts::visual(model, "Buckle", parts::box({0.08f, 0.05f, 0.02f}), m::metal(), {0.0f, 0.2f, -0.135f});
+      return {0.56f, 0.12f};
+    case 2:
+      parts::visual(model, "Body", parts::sphere(0.26f), colour, Vec3(0.0f));
+      parts::visual(model, "Band", parts::box({0.06f, 0.5f, 0.3f}), trim, Vec3(0.0f));
+      return {0.34f, 0.2f};
+    case 3:
+      parts::visual(model, "Body", parts::roundedBox({0.52f, 0.36f, 0.14f}, 0.04f), colour, {0.0f, -0.05f, 0.0f});
+      parts::visual(model, "Flap", parts::roundedBox({0.53f, 0.22f, 0.03f}, 0.015f), trim, {0.0f, 0.03f, -0.08f});
+      parts::visual(model, "Clasp", parts::box({0.07f, 0.05f, 0.02f}), m::metal(), {0.0f, -0.07f, -0.1f});
+      return {0.3f, 0.07f};
+    case 4:
+      parts::visual(model, "Body", parts::cylinder(0.17f, 0.62f), colour, Vec3(0.0f), aboutZ(90.0f));
+      for (float x : {-0.31f, 0.31f}) {
+        parts::visual(model, "End", parts::cylinder(0.175f, 0.04f), trim, {x, 0.0f, 0.0f}, aboutZ(90.0f));
+      }
+      parts::visual(model, "Handle", parts::box({0.3f, 0.03f, 0.05f}), trim, {0.0f, 0.19f, -0.04f});
+      return {0.28f, 0.16f};
+    default:
+      parts::visual(model, "Body", parts::roundedBox({0.38f, 0.6f, 0.26f}, 0.07f), colour, {0.0f, -0.04f, 0.0f});
+      parts::visual(model, "Mat", parts::cylinder(0.09f, 0.46f), trim, {0.0f, 0.34f, 0.0f}, aboutZ(90.0f));
+      for (float x : {-0.21f, 0.21f}) {
+        parts::visual(model, "SidePocket", parts::roundedBox({0.07f, 0.22f, 0.16f}, 0.03f), trim, {x, -0.15f, 0.0f});
+      }
+      return {0.5f, 0.13f};
+  }
+}
+
+}  // namespace
+
 engine::ObjectPtr makeSkateboardModel(int position) {
+  const BoardDesign& d = kBoards[((position % kShopItemCount) + kShopItemCount) % kShopItemCount];
   engine::ObjectPtr model = engine::SceneObject::create("Skateboard" + std::to_string(position));
   model->setLocalPosition({0.0f, 0.12f, 0.0f});
   auto& body = model->addComponent<engine::RigidBody>();
   body.setMass(2.0f);
   body.setUseGravity(false);
   auto& box = model->addComponent<engine::BoxCollider>();
-  box.setSize({0.5f, 0.2f, 1.3f});
+  box.setSize({d.deck.x, 0.2f, d.deck.z});
   box.setEnabled(false);
 
   // The deck comes first: the rider rolls it with the steering.
-  SceneObject& deck = parts::visual(*model, "Deck", parts::roundedBox({0.5f, 0.06f, 1.3f}, 0.03f), m::deck(position),
-                                    {0.0f, 0.08f, 0.0f});
-  // Each model has its own pattern on the deck.
-  const int stripes = position % 3 + 1;
-  for (int i = 0; i < stripes; ++i) {
-    const float x = (static_cast<float>(i) - static_cast<float>(stripes - 1) * 0.5f) * 0.13f;
-    parts::visual(deck, "Stripe", parts::box({0.07f, 0.006f, 1.05f}), m::deckStripe(position), {x, 0.032f, 0.0f});
+  SceneObject& deck =
+      parts::visual(*model, "Deck", parts::roundedBox(d.deck, 0.03f), m::deck(position), {0.0f, 0.08f, 0.0f});
+  if (d.kicktails) {
+    for (float end : {-1.0f, 1.0f}) {
+      parts::visual(deck, "Tail", parts::roundedBox({d.deck.x, d.deck.y, 0.22f}, 0.03f), m::deck(position),
+                    {0.0f, 0.035f, end * (d.deck.z * 0.5f + 0.09f)}, aboutX(end * -22.0f));
+    }
   }
-  for (float z : {-0.42f, 0.42f}) {
-    parts::visual(deck, "Truck", parts::box({0.36f, 0.04f, 0.08f}), m::metal(), {0.0f, -0.05f, z});
-    for (float x : {-0.2f, 0.2f}) {
-      parts::visual(deck, "Wheel", parts::cylinder(0.06f, 0.07f), m::wheel(), {x, -0.08f, z}, aboutZ(90.0f));
+  deckPattern(deck, d, position);
+  const engine::Material wheel{d.wheels, "", false};
+  const float axle = d.deck.z * 0.5f - 0.23f;
+  for (float z : {-axle, axle}) {
+    parts::visual(deck, "Truck", parts::box({d.deck.x * 0.72f, 0.04f, 0.08f}), m::metal(), {0.0f, -0.05f, z});
+    for (float x : {-1.0f, 1.0f}) {
+      parts::visual(deck, "Wheel", parts::cylinder(0.06f, 0.07f), wheel, {x * d.deck.x * 0.4f, -0.08f, z},
+                    aboutZ(90.0f));
     }
   }
   model->setActive(false);
@@ -68,28 +192,19 @@ engine::ObjectPtr makeSkateboardModel(int position) {
 
 engine::ObjectPtr makeBagModel(int position) {
   engine::ObjectPtr model = engine::SceneObject::create("Bag" + std::to_string(position));
-  const engine::Material colour = m::bag(position);
-  const engine::Material trim = m::bagTrim(position);
-  // Three shapes across the range: backpack, tall rucksack, round pack.
-  switch (position % 3) {
-    case 0:
-      parts::visual(*model, "Body", parts::roundedBox({0.42f, 0.5f, 0.22f}, 0.06f), colour, Vec3(0.0f));
-      parts::visual(*model, "Pocket", parts::roundedBox({0.3f, 0.2f, 0.08f}, 0.03f), trim, {0.0f, -0.1f, -0.13f});
-      break;
-    case 1:
-      parts::visual(*model, "Body", parts::roundedBox({0.36f, 0.64f, 0.24f}, 0.05f), colour, {0.0f, 0.05f, 0.0f});
-      parts::visual(*model, "Flap", parts::roundedBox({0.37f, 0.22f, 0.26f}, 0.04f), trim, {0.0f, 0.3f, 0.0f});
-      break;
-    default:
-      parts::visual(*model, "Body", parts::sphere(0.26f), colour, Vec3(0.0f));
-      parts::visual(*model, "Band", parts::box({0.06f, 0.5f, 0.3f}), trim, Vec3(0.0f));
-      break;
-  }
+  const Straps straps = bagShape(*model, position);
   for (float x : {-0.13f, 0.13f}) {
-    parts::visual(*model, "Strap", parts::box({0.05f, 0.5f, 0.03f}), trim, {x, 0.0f, 0.13f});
+    parts::visual(*model, "Strap", parts::box({0.05f, straps.length, 0.03f}), m::bagTrim(position),
+                  {x, 0.0f, straps.back + 0.015f});
   }
   model->setActive(false);
   return model;
+}
+
+engine::ObjectPtr makeModelHolder(std::string name, engine::ObjectPtr (*model)(int)) {
+  engine::ObjectPtr holder = engine::SceneObject::create(std::move(name));
+  for (int i = 0; i < kShopItemCount; ++i) model(i)->setParent(holder.get(), false);
+  return holder;
 }
 
 RiderBody makeRiderBody() {
@@ -105,8 +220,9 @@ RiderBody makeRiderBody() {
   capsule.setCenter({0.0f, 1.0f, 0.0f});
   capsule.setTrigger(true);
 
-  out.skateboards = &parts::child(rider, "Skateboard", Vec3(0.0f));
-  for (int i = 0; i < kShopItemCount; ++i) makeSkateboardModel(i)->setParent(out.skateboards, false);
+  engine::ObjectPtr boards = makeModelHolder("Skateboard", makeSkateboardModel);
+  boards->setParent(&rider, false);
+  out.skateboards = boards.get();
 
   bodyPart<engine::CapsuleCollider>(rider, "LegL", parts::capsule(0.07f, 0.7f), m::trousers(), {-0.12f, 0.6f, 0.0f},
                                     aboutZ(-4.0f), [](engine::CapsuleCollider& c) {
@@ -138,8 +254,10 @@ RiderBody makeRiderBody() {
                                                        [](engine::SphereCollider& c) { c.setRadius(0.17f); });
   parts::visual(head, "Cap", parts::sphere(0.175f), m::bag(1), {0.0f, 0.05f, -0.01f});
 
-  out.bags = &parts::child(rider, "Bag", {0.0f, 1.3f, -0.25f});
-  for (int i = 0; i < kShopItemCount; ++i) makeBagModel(i)->setParent(out.bags, false);
+  engine::ObjectPtr bags = makeModelHolder("Bag", makeBagModel);
+  bags->setParent(&rider, false);
+  bags->setLocalPosition({0.0f, 1.3f, -0.25f});
+  out.bags = bags.get();
 
   out.bodyTarget = &parts::child(rider, "Bodytarget", Vec3(0.0f));
   rider.addComponent<engine::RigConstraint>().target = out.bodyTarget;

@@ -3,6 +3,7 @@
 // ragdoll), the skateboard and bag models in the shop's order, and the
 // animator controller of his riding cycle.
 #include <memory>
+#include <string>
 
 #include "engine/anim/animator.h"
 #include "engine/core/object.h"
@@ -16,8 +17,11 @@ constexpr int kShopItemCount = 6;
 // the board is launched) on the model, its visible deck as its first child
 // and the wheels under the deck.
 engine::ObjectPtr makeSkateboardModel(int position);
-// A bag model, worn on the back.
+// A bag model, worn on the back: its front faces -z.
 engine::ObjectPtr makeBagModel(int position);
+// A holder whose children are the models of every position, all inactive:
+// what the rider, the loading screen and the shop pick the worn item from.
+engine::ObjectPtr makeModelHolder(std::string name, engine::ObjectPtr (*model)(int));
 
 // The rider's object and the parts the rider controller is given. The rider
 // stands at the origin facing +z of his own axes.

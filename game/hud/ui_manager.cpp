@@ -15,6 +15,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/audio/audio.h"
 #include "game/hud/chest_panel.h"
+#include "game/progress/load_screen.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/reporting/round_reporter.h"
 #include "game/rider/followers.h"
@@ -497,6 +498,10 @@ void UIManager::SoundSettings() {
 }
 
 void UIManager::ChestPanelNext() { runtime().loadScene("School"); }
+
+engine::Routine UIManager::FarkliSahneyeGecmeIslemleri(std::string _sceneName) {
+  return game::FarkliSahneyeGecmeIslemleri(runtime(), std::move(_sceneName), {}, false);
+}
 
 // ---------------------------------------------------------------- pickups
 

@@ -138,6 +138,10 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>,
   void SoundSettings();
   // The next control of the chest panel: the next level.
   void ChestPanelNext();
+  // The background switch to another scene without a loading bar
+  // (progress/load_screen.h): activation as soon as the load is held. No
+  // control starts it; the round's loads are immediate.
+  engine::Routine FarkliSahneyeGecmeIslemleri(std::string _sceneName);
 
   // --- pickups ---
   // The keys the chest panel left (and stored).

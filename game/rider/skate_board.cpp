@@ -12,6 +12,7 @@
 #include "engine/tween/tween.h"
 #include "game/audio/audio.h"
 #include "game/progress/player_prefs_data.h"
+#include "game/progress/worn_items.h"
 #include "game/rider/followers.h"
 #include "game/rider/reach.h"
 #include "game/rider/rider_hud.h"
@@ -57,17 +58,6 @@ void SkateBoard::remapRefs(const engine::RefRemap& remap) {
   remap(skyboardchild);
   remap(FinishWall);
   remap(cube);
-}
-
-engine::SceneObject& SkateBoard::wornModel(engine::SceneObject& holder, int index, const char* what) {
-  const auto count = static_cast<long long>(holder.childCount());
-  if (index < 0 || index >= count) {
-    engine::debug::warning(std::string("stored ") + what + " position " + std::to_string(index) +
-                           " names no model of " + holder.path() + " (" + std::to_string(count) +
-                           " models); wearing position 0 this launch");
-    index = 0;
-  }
-  return holder.child(index);
 }
 
 void SkateBoard::onFirstFrame() {

@@ -107,10 +107,6 @@ class SkateBoard : public engine::Cloneable<SkateBoard, engine::Behaviour> {
   // The first multiplier of the round counts: the last step of the roll can
   // stop the rider over a block and carry him into the wall's trigger at once.
   bool multiplierDecided_ = false;
-
-  // Child `index` of a model holder, or child 0 (with a warning) when the
-  // stored position names no model.
-  static engine::SceneObject& wornModel(engine::SceneObject& holder, int index, const char* what);
 };
 
 }  // namespace game

@@ -1,10 +1,14 @@
 #include "game/scenes/scenes.h"
 
 #include "engine/core/scene.h"
+#include "game/scenes/first.h"
 #include "game/scenes/school.h"
 
 namespace game {
 
-void registerScenes(engine::Runtime& runtime) { runtime.registerScene("School", buildSchool); }
+void registerScenes(engine::Runtime& runtime) {
+  runtime.registerScene("First", buildFirst);
+  runtime.registerScene("School", buildSchool);
+}
 
 }  // namespace game

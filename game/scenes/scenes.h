@@ -6,7 +6,7 @@
 namespace game {
 
 // The scene the game opens first.
-inline constexpr const char* kFirstScene = "School";
+inline constexpr const char* kFirstScene = "First";
 
 void registerScenes(engine::Runtime& runtime);
 

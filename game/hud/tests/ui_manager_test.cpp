@@ -388,6 +388,16 @@ TEST(RoundFlow, AMultiplierNameThatIsNotAWholeNumberCountsOnce) {
   }
 }
 
+TEST(RoundFlow, TheManagersOwnSwitchReleasesTheSceneOnceItIsHeld) {
+  Round r({"AB"});
+  r.start();
+  r.ui->startRoutine(r.ui->FarkliSahneyeGecmeIslemleri("Shop"), "FarkliSahneyeGecmeIslemleri");
+  r.frames(8);  // a low-priority load is held at 0.9 after eight frames
+  EXPECT_EQ(r.rt.activeScene()->name(), "School");
+  r.frames(1);
+  EXPECT_EQ(r.rt.activeScene()->name(), "Shop");
+}
+
 TEST(RoundFlow, ACrashStopsTheMusicAndTheRestartReplaysTheSameLevel) {
   Round r({"AB"});
   r.prefs->setInt("LevelCount", 4);
