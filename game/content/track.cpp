@@ -99,25 +99,29 @@ void noticeBoardAndWindow(SceneObject& segment) {
   }
 }
 
+// A pickup's collider stays still and only what it shows spins: a collider
+// that turns is moved in the physics world every frame.
 SceneObject& addDiamond(SceneObject& group, const Vec3& at) {
-  SceneObject& d = parts::visual(group, "Diamond", parts::diamond({0.45f, 0.7f, 0.45f}), m::diamond(), at);
-  d.setTag("Diamond");
+  SceneObject& d = parts::child(group, "Diamond", at, "Diamond");
   auto& collider = d.addComponent<engine::SphereCollider>();
   collider.setRadius(0.4f);
   collider.setTrigger(true);
-  d.addComponent<WheelRotate>().RotateSpeed = 3.0f;
+  parts::visual(d, "Gem", parts::diamond({0.45f, 0.7f, 0.45f}), m::diamond(), Vec3(0.0f))
+      .addComponent<WheelRotate>()
+      .RotateSpeed = 3.0f;
   return d;
 }
 
 SceneObject& addKey(SceneObject& group, const Vec3& at) {
   SceneObject& key = parts::child(group, "Key", at, "Key");
-  parts::visual(key, "Ring", parts::cylinder(0.18f, 0.06f), m::key(), {0.0f, 0.2f, 0.0f}, aboutX(90.0f));
-  parts::visual(key, "Shaft", parts::box({0.08f, 0.45f, 0.06f}), m::key(), {0.0f, -0.15f, 0.0f});
-  parts::visual(key, "Tooth", parts::box({0.16f, 0.06f, 0.06f}), m::key(), {0.08f, -0.32f, 0.0f});
   auto& collider = key.addComponent<engine::SphereCollider>();
   collider.setRadius(0.5f);
   collider.setTrigger(true);
-  key.addComponent<WheelRotate>().RotateSpeed = 2.0f;
+  SceneObject& spin = parts::child(key, "Spin", Vec3(0.0f));
+  spin.addComponent<WheelRotate>().RotateSpeed = 2.0f;
+  parts::visual(spin, "Ring", parts::cylinder(0.18f, 0.06f), m::key(), {0.0f, 0.2f, 0.0f}, aboutX(90.0f));
+  parts::visual(spin, "Shaft", parts::box({0.08f, 0.45f, 0.06f}), m::key(), {0.0f, -0.15f, 0.0f});
+  parts::visual(spin, "Tooth", parts::box({0.16f, 0.06f, 0.06f}), m::key(), {0.08f, -0.32f, 0.0f});
   return key;
 }
 
