@@ -43,6 +43,12 @@ void Collider::setTrigger(bool trigger) {
   shapeChanged();
 }
 
+void Collider::setMeetsByBounds(bool byBounds) {
+  if (meetsByBounds_ == byBounds) return;
+  meetsByBounds_ = byBounds;
+  shapeChanged();
+}
+
 void Collider::setCenter(const Vec3& center) {
   if (!finite(center)) {
     debug::error("Collider center is not finite on " + where(*this) + "; kept");

@@ -13,6 +13,13 @@
 // collider's object and, when that is another object, of the object of the
 // collider's rigid body. Every call is contained.
 //
+// A trigger set to meet by bounds (Collider::setMeetsByBounds) touches every
+// collider whose axis-aligned bounding box overlaps its own, without testing
+// the shapes: a large volume that sweeps the world costs a look-up in the
+// broadphase instead of a shape test against everything it covers. It is
+// exact for boxes that are not turned and rough for other shapes (a sphere
+// meets it a little early across a corner); its pairs keep the rules below.
+//
 // A pair produces events only where at least one side has a rigid body: two
 // colliders without a body never meet (a trigger without a body does not see
 // the static boxes around it). Colliders of the same rigid body never meet.
@@ -70,6 +77,11 @@ class Collider : public ComponentKind<Collider> {
  public:
   bool isTrigger() const { return trigger_; }
   void setTrigger(bool trigger);
+  // Whether, as a trigger, it meets other colliders by their bounding boxes
+  // alone (see Contacts above); a solid collider meets by its shape whatever
+  // this says.
+  bool meetsByBounds() const { return meetsByBounds_; }
+  void setMeetsByBounds(bool byBounds);
   // Offset of the shape in the object's own axes (scaled with the object).
   const Vec3& center() const { return center_; }
   void setCenter(const Vec3& center);
@@ -94,6 +106,7 @@ class Collider : public ComponentKind<Collider> {
   virtual bool turnsFreely() const { return false; }
 
   bool trigger_ = false;
+  bool meetsByBounds_ = false;
   Vec3 center_{0.0f};
   detail::WorldLink<detail::ColliderProxy> link_;
 };

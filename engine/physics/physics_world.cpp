@@ -7,6 +7,9 @@
 // static triggers, and triggers that follow a body (CF_NO_CONTACT_RESPONSE).
 // Contacts are read from the dispatcher's manifolds after each step; one
 // comparison with the previous step's pairs serves triggers and solids alike.
+// A trigger that meets by bounds is kept out of Bullet: after each step the
+// broadphase is asked what overlaps its box, and those pairs join the rest.
+#include <LinearMath/btAabbUtil2.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -47,6 +50,8 @@ struct ColliderProxy {
   std::unique_ptr<btCollisionObject> standalone;
   BodyProxy* body = nullptr;
   bool trigger = false;
+  // A trigger that meets by bounds: not in Bullet, looked up after each step.
+  bool byBounds = false;
   bool dirty = false;
   // A centred sphere: turning in place changes nothing that Bullet sees.
   bool turnsFreely = false;
@@ -154,6 +159,7 @@ struct PhysicsWorld::Impl {
   };
   std::vector<Watch> watches;
   std::vector<ColliderProxy*> dirtyColliders;
+  std::vector<ColliderProxy*> boundsTriggers;
   std::vector<std::unique_ptr<BodyProxy>> bodies;
   std::vector<ConstantForce*> forces;
   std::uint64_t nextSerial = 1;
@@ -218,6 +224,10 @@ struct PhysicsWorld::Impl {
       world.removeCollisionObject(c.standalone.get());
       c.standalone.reset();
     }
+    if (c.byBounds) {
+      boundsTriggers.erase(std::find(boundsTriggers.begin(), boundsTriggers.end(), &c));
+      c.byBounds = false;
+    }
     if (BodyProxy* b = c.body) {
       auto solid = std::find(b->solids.begin(), b->solids.end(), &c);
       if (solid != b->solids.end()) {
@@ -254,6 +264,7 @@ struct PhysicsWorld::Impl {
     c.scale = glm::abs(o.lossyScale());
     c.shape = collider.makeShape(c.scale);
     c.trigger = collider.isTrigger();
+    c.byBounds = c.trigger && collider.meetsByBounds();
     c.turnsFreely = collider.turnsFreely() && collider.center() == Vec3(0.0f);
     c.body = resolveBody(collider);
     c.resolvedHierarchy = o.hierarchyVersion();
@@ -262,6 +273,11 @@ struct PhysicsWorld::Impl {
     if (c.body && !c.trigger) {
       c.body->solids.push_back(&c);
       c.body->dirty = true;
+      return;
+    }
+    if (c.byBounds) {
+      if (c.body) c.body->triggers.push_back(&c);
+      boundsTriggers.push_back(&c);
       return;
     }
     c.standalone = std::make_unique<btCollisionObject>();
@@ -285,6 +301,8 @@ struct PhysicsWorld::Impl {
   void placeCollider(ColliderProxy& c) {
     const SceneObject& o = c.collider->object();
     watches[c.index].version = o.transformVersion();
+    // Its box is taken where it is when the step's contacts are read.
+    if (c.byBounds) return;
     if (c.standalone) {
       btCollisionObject& object = *c.standalone;
       if (c.turnsFreely && o.originVersion() == c.placedOrigin) {
@@ -469,12 +487,71 @@ struct PhysicsWorld::Impl {
         scratch.push_back({a->serial, b->serial, a, b, a->trigger || b->trigger, point, normal, scratch.size()});
       }
     }
+    for (ColliderProxy* c : boundsTriggers) collectBoundsContacts(*c);
     // In pair order; a pair found in more than one manifold keeps the first.
     std::sort(scratch.begin(), scratch.end(),
               [](const Touch& x, const Touch& y) { return x < y || (!(y < x) && x.order < y.order); });
     scratch.erase(
         std::unique(scratch.begin(), scratch.end(), [](const Touch& x, const Touch& y) { return x.sameKey(y); }),
         scratch.end());
+  }
+
+  // Every collider in the broadphase whose box overlaps the trigger's touches
+  // it, under the pair rules of the broadphase filter.
+  struct BoundsQuery : btBroadphaseAabbCallback {
+    Impl& m;
+    ColliderProxy& trigger;
+    int group;
+    int mask;
+    btVector3 min, max;
+
+    BoundsQuery(Impl& impl, ColliderProxy& c) : m(impl), trigger(c) {
+      group = c.body ? detail::kBodyGroup : detail::kStaticGroup;
+      mask = c.body ? detail::kAllGroups : detail::kBodyGroup;
+      c.shape->getAabb(colliderPose(*c.collider), min, max);
+    }
+
+    void meet(ColliderProxy* other, const btCollisionShape& shape, const btTransform& pose) {
+      btVector3 otherMin, otherMax;
+      shape.getAabb(pose, otherMin, otherMax);
+      if (!TestAabbAgainstAabb2(min, max, otherMin, otherMax)) return;
+      otherMin.setMax(min);
+      otherMax.setMin(max);
+      ColliderProxy* a = &trigger;
+      ColliderProxy* b = other;
+      if (a->serial > b->serial) std::swap(a, b);
+      m.scratch.push_back(
+          {a->serial, b->serial, a, b, true, toVec((otherMin + otherMax) * 0.5f), Vec3(0.0f), m.scratch.size()});
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override {
+      if (!(proxy->m_collisionFilterGroup & mask) || !(group & proxy->m_collisionFilterMask)) return true;
+      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      const BodyProxy* owner = ownerBody(object);
+      if (owner && trigger.body && (owner == trigger.body || m.filter.ignored.count(bodyPair(owner, trigger.body)))) {
+        return true;
+      }
+      const btTransform& pose = object->getWorldTransform();
+      if (object->getUserIndex() == detail::kColliderTag) {
+        meet(static_cast<ColliderProxy*>(object->getUserPointer()), *object->getCollisionShape(), pose);
+      } else if (object->getUserIndex() == detail::kBodyTag) {
+        auto* body = static_cast<BodyProxy*>(object->getUserPointer());
+        if (body->compound) {
+          const int children = std::min(body->compound->getNumChildShapes(), static_cast<int>(body->solids.size()));
+          for (int i = 0; i < children; ++i) {
+            meet(body->solids[i], *body->compound->getChildShape(i), pose * body->compound->getChildTransform(i));
+          }
+        } else if (!body->solids.empty()) {
+          meet(body->solids.front(), *object->getCollisionShape(), pose);
+        }
+      }
+      return true;
+    }
+  };
+
+  void collectBoundsContacts(ColliderProxy& c) {
+    BoundsQuery query(*this, c);
+    broadphase.aabbTest(query.min, query.max, query);
   }
 
   void compareContacts() {

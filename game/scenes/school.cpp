@@ -108,6 +108,9 @@ void buildCleaner(engine::Scene& scene) {
   auto& volume = cleaner.addComponent<engine::BoxCollider>();
   volume.setSize(kCleanerSize);
   volume.setTrigger(true);
+  // It covers pieces of floor, ceiling and walls all the time: their boxes
+  // are all it needs to see, not their shapes.
+  volume.setMeetsByBounds(true);
   auto& body = cleaner.addComponent<engine::RigidBody>();
   body.setKinematic(true);
   body.setUseGravity(false);

@@ -83,6 +83,9 @@ struct CorridorSetup {
   bool gateScaled = false;
   // The capsule is rebuilt (a lower height) while inside the gate.
   bool reshapeInside = false;
+  // The gate, or the rider's capsule, meets by bounds.
+  bool gateByBounds = false;
+  bool riderByBounds = false;
 };
 
 // A rider capsule that game code moves 0.3 along -z every frame, and a 2 deep
@@ -102,6 +105,7 @@ void buildCorridor(Corridor& c, Scene& s, const CorridorSetup& setup = {}) {
   capsule.setRadius(0.5f);
   capsule.setHeight(2.0f);
   capsule.setTrigger(setup.capsuleIsTrigger);
+  capsule.setMeetsByBounds(setup.riderByBounds);
   c.rider->addComponent<ContactLog>(&c.riderEvents);
 
   c.gate = &s.createObject("Gate", "ChangeWord");
@@ -110,6 +114,7 @@ void buildCorridor(Corridor& c, Scene& s, const CorridorSetup& setup = {}) {
   box.setSize(Vec3(4, 4, setup.gateScaled ? 0.5f : 2.0f));
   if (setup.gateScaled) c.gate->setLocalScale(Vec3(1, 1, 4));
   box.setTrigger(true);
+  box.setMeetsByBounds(setup.gateByBounds);
   c.gate->addComponent<ContactLog>(&c.gateEvents);
   if (setup.reshapeInside) {
     c.rider->addComponent<EveryFrame>([&capsule](SceneObject&, std::uint64_t frame) {
@@ -139,6 +144,11 @@ TEST(Physics, CapsuleMovedByTransformEntersAndLeavesATriggerOnceAtTheRightFrames
       {"static gate moved onto a still rider", {RiderBody::Kinematic, true, true}},
       {"gate depth from its scale", {RiderBody::Kinematic, true, false, true}},
       {"capsule reshaped inside the gate keeps the pair", {RiderBody::Kinematic, true, false, false, true}},
+      // Along z the capsule's bounding box is its shape: the same frames.
+      {"gate meeting by bounds", {.gateByBounds = true}},
+      {"gate meeting by bounds, moved onto a still rider", {.gateMoves = true, .gateByBounds = true}},
+      {"rider's capsule meeting by bounds", {.riderByBounds = true}},
+      {"solid capsule: meets by its shape whatever it is set to", {.capsuleIsTrigger = false, .riderByBounds = true}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -256,6 +266,7 @@ TEST(Physics, LeavingTheWorldInsideATriggerEndsThePairWithoutALeave) {
     std::function<void(Corridor&)> leave;
     std::function<void(Corridor&)> comeBack;
     bool destroysRider = false;
+    CorridorSetup setup = {};
   };
   const Case cases[] = {
       {"rider deactivated", [](Corridor& c) { c.rider->setActive(false); },
@@ -264,13 +275,23 @@ TEST(Physics, LeavingTheWorldInsideATriggerEndsThePairWithoutALeave) {
       {"gate deactivated", [](Corridor& c) { c.gate->setActive(false); }, [](Corridor& c) { c.gate->setActive(true); }},
       {"gate collider disabled", [](Corridor& c) { c.gate->getComponent<BoxCollider>()->setEnabled(false); },
        [](Corridor& c) { c.gate->getComponent<BoxCollider>()->setEnabled(true); }},
+      {"rider deactivated in a gate that meets by bounds",
+       [](Corridor& c) { c.rider->setActive(false); },
+       [](Corridor& c) { c.rider->setActive(true); },
+       false,
+       {.gateByBounds = true}},
+      {"gate that meets by bounds deactivated",
+       [](Corridor& c) { c.gate->setActive(false); },
+       [](Corridor& c) { c.gate->setActive(true); },
+       false,
+       {.gateByBounds = true}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Runtime rt(settings());
     Corridor c;
     rt.registerScene("S", [&](Scene& s) {
-      buildCorridor(c, s);
+      buildCorridor(c, s, k.setup);
       // The controller moves the rider while it is switched off too, out of
       // the gate, and switches things back on once it is clear.
       auto& controller = s.createObject("Controller");
@@ -288,6 +309,52 @@ TEST(Physics, LeavingTheWorldInsideATriggerEndsThePairWithoutALeave) {
     EXPECT_EQ(c.riderEvents, (Journal{"enter Gate@30"}));
     EXPECT_EQ(PhysicsWorld::of(rt).colliderCount(), k.destroysRider ? 1u : 2u);
   }
+}
+
+TEST(Physics, ATriggerMeetingByBoundsMeetsTheBoxesItOverlapsUnderThePairRules) {
+  // A sweeper (a kinematic body, its trigger box 2 x 2 x 4 meeting by bounds,
+  // a solid box on a child) moves 0.5 along -z every frame; the step of
+  // frame f sees it centred at z = -0.5 (f - 1).
+  Runtime rt(settings());
+  Journal sweeperEvents, lonelyEvents;
+  rt.registerScene("S", [&](Scene& s) {
+    auto& sweeper = s.createObject("Sweeper");
+    sweeper.addComponent<RigidBody>().setKinematic(true);
+    auto& volume = sweeper.addComponent<BoxCollider>();
+    volume.setSize(Vec3(2, 2, 4));
+    volume.setTrigger(true);
+    volume.setMeetsByBounds(true);
+    sweeper.addComponent<ContactLog>(&sweeperEvents);
+    sweeper.addComponent<EveryFrame>(
+        [](SceneObject& o, std::uint64_t) { o.setPosition(o.position() + Vec3(0, 0, -0.5f)); });
+    auto& own = s.createObject("Own", "Untagged", &sweeper);
+    // Inside the volume, but of its body: never met; above the boxes below.
+    own.setLocalPosition(Vec3(0, 0.8f, 1.5f));
+    own.addComponent<BoxCollider>().setSize(Vec3(0.3f));
+    auto place = [&s](const char* name, const Vec3& at) -> SceneObject& {
+      auto& o = s.createObject(name);
+      o.setPosition(at);
+      return o;
+    };
+    // Overlaps from the step that sees z <= -2.75 (frame 7) until z < -7.75 (frame 17).
+    place("Crate", Vec3(0, 0, -5.25f)).addComponent<BoxCollider>();
+    // Its sphere misses the volume's edge by 0.07, its box overlaps it.
+    place("Ball", Vec3(1.4f, 1.4f, -5.25f)).addComponent<SphereCollider>().setRadius(0.5f);
+    place("Aside", Vec3(2.6f, 0, -5.25f)).addComponent<BoxCollider>();
+    // Without a body it meets only bodies: the sweeper's own solid, not the crate beside it.
+    auto& lonely = place("Lonely", Vec3(0, 0, -20.25f));
+    auto& trigger = lonely.addComponent<BoxCollider>();
+    trigger.setSize(Vec3(1, 3, 1));
+    trigger.setTrigger(true);
+    trigger.setMeetsByBounds(true);
+    lonely.addComponent<ContactLog>(&lonelyEvents);
+    place("Beside", Vec3(0, 0, -21.25f)).addComponent<BoxCollider>();
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 60);
+  EXPECT_EQ(sweeperEvents, (Journal{"enter Crate@7", "enter Ball@7", "exit Crate@17", "exit Ball@17", "enter Beside@39",
+                                    "enter Lonely@44", "exit Lonely@46", "exit Beside@49"}));
+  EXPECT_EQ(lonelyEvents, (Journal{"enter Own@44", "exit Own@46"}));
 }
 
 TEST(Physics, ACollidersBodyFollowsItsHierarchy) {
