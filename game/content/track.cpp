@@ -27,13 +27,15 @@ constexpr float kFloorPiece = 20.0f;
 Quat aboutX(float degrees) { return glm::angleAxis(glm::radians(degrees), Vec3(1.0f, 0.0f, 0.0f)); }
 
 // A side wall: its collider reaches well outside the thin visible wall so
-// that a flying body part cannot pass through it in one step.
+// that a flying body part cannot pass through it in one step, and down
+// through the solid floor, so that a part pressed into the floor cannot
+// slide out under it.
 SceneObject& sideWall(SceneObject& parent, std::string name, float side, float depth, const Vec3& at) {
   SceneObject& wall =
       parts::visual(parent, std::move(name), parts::box({kWallThickness, kCeilingHeight, depth}), m::wall(), at);
   auto& collider = wall.addComponent<engine::BoxCollider>();
-  collider.setSize({kSolidThickness, kCeilingHeight, depth});
-  collider.setCenter({side * (kSolidThickness - kWallThickness) * 0.5f, 0.0f, 0.0f});
+  collider.setSize({kSolidThickness, kCeilingHeight + kSolidThickness, depth});
+  collider.setCenter({side * (kSolidThickness - kWallThickness) * 0.5f, -kSolidThickness * 0.5f, 0.0f});
   return wall;
 }
 
