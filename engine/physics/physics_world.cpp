@@ -396,8 +396,21 @@ struct PhysicsWorld::Impl {
     if (!b.component->kinematic_) {
       // A teleport: no velocity from the jump.
       b.body->setInterpolationWorldTransform(pose);
-      b.body->activate(true);
+      if (restsUnseen(b)) {
+        // Bullet would only move its bounds, which meet nothing.
+        b.body->setActivationState(ISLAND_SLEEPING);
+      } else {
+        b.body->activate(true);
+      }
     }
+  }
+
+  // A dynamic body without a solid collider that nothing sets moving: Bullet
+  // has nothing to simulate for it until something does.
+  static bool restsUnseen(const BodyProxy& b) {
+    const btRigidBody& body = *b.body;
+    return b.solids.empty() && body.getLinearVelocity().isZero() && body.getAngularVelocity().isZero() &&
+           body.getGravity().isZero() && body.getTotalForce().isZero();
   }
 
   // ------------------------------------------------------------ one step

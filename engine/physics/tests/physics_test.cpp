@@ -357,6 +357,38 @@ TEST(Physics, ATriggerMeetingByBoundsMeetsTheBoxesItOverlapsUnderThePairRules) {
   EXPECT_EQ(lonelyEvents, (Journal{"enter Own@44", "exit Own@46"}));
 }
 
+TEST(Physics, ABodyWithoutCollidersMovedByGameCodeStillAnswersImpulsesGravityAndItsCollider) {
+  // A ragdoll's part: no gravity and its collider off while game code poses
+  // it, then pushed, pulled and solid.
+  Runtime rt(settings());
+  SceneObject* part = nullptr;
+  RigidBody* body = nullptr;
+  SphereCollider* shell = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    s.createObject("Ground").addComponent<BoxCollider>().setSize(Vec3(40, 1, 40));  // top at y 0.5
+    part = &s.createObject("Part");
+    body = &part->addComponent<RigidBody>();
+    body->setUseGravity(false);
+    shell = &part->addComponent<SphereCollider>();
+    shell->setRadius(0.25f);
+    shell->setEnabled(false);
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  for (int i = 1; i <= 20; ++i) {
+    part->setPosition(Vec3(0, 5, -0.1f * static_cast<float>(i)));
+    run(rt, 1);
+    ASSERT_EQ(part->position(), Vec3(0, 5, -0.1f * static_cast<float>(i)));
+  }
+  body->addImpulse(Vec3(0, 0, -2));  // mass 1: 2 m/s
+  run(rt, 30);
+  EXPECT_NEAR(part->position().z, -2.0f - 1.0f, 1e-3f);
+  body->setVelocity(Vec3(0));
+  body->setUseGravity(true);
+  shell->setEnabled(true);
+  run(rt, 120);
+  EXPECT_NEAR(part->position().y, 0.75f, 0.02f) << "fell onto the ground";
+}
+
 TEST(Physics, ACollidersBodyFollowsItsHierarchy) {
   // A box rides under carrier A; at frame 5 it moves under carrier B and
   // slides on into a trigger gate: B's side hears of it, A's never does.
