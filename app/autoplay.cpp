@@ -63,6 +63,31 @@ int closeAutoplay(Autoplay& bot, const AutoplaySettings& settings, const engine:
   return 0;
 }
 
+int playFrames(const Options& options, engine::Runtime& runtime, const std::filesystem::path& assets, std::ostream& out,
+               std::ostream& err, const std::function<bool()>& finished, double boundSeconds) {
+  if (!options.headless) {
+    Options window = options;
+    window.framesGiven = false;  // the window runs until the bot is done or it is closed
+    return runWindowMode(window, runtime, assets, out, err, [&finished](engine::Runtime& r, float dt) {
+      r.frame(dt);
+      return !finished();
+    });
+  }
+  const double frameBound = boundSeconds / static_cast<double>(options.dt) + 1000.0;
+  const auto limit = static_cast<std::uint64_t>(std::min(frameBound, 1e15));
+  SceneHash hash;
+  for (std::uint64_t i = 0; !finished(); ++i) {
+    if (i >= limit) {
+      err << "skater: the bot was not polled by the input stage; stopped after " << i << " frames\n";
+      return 1;
+    }
+    runtime.frame(options.dt);
+    if (options.sceneHash) hash.fold(runtime.activeScene());
+  }
+  if (options.sceneHash) out << hash.line() << "\n" << std::flush;
+  return 0;
+}
+
 int runAutoplay(const Options& options, engine::Runtime& runtime, const std::filesystem::path& assets,
                 std::ostream& out, std::ostream& err) {
   std::ofstream report;
@@ -86,34 +111,14 @@ int runAutoplay(const Options& options, engine::Runtime& runtime, const std::fil
   }
   announceAutoplay(settings, out);
 
-  if (options.headless) {
-    // Each level ends or is given up within its time limit; this bound only
-    // guards against a bot that is never polled.
-    const double frameBound =
-        (2.0 * settings.levelSeconds * settings.levels + 60.0) / static_cast<double>(options.dt) + 1000.0;
-    const auto limit = static_cast<std::uint64_t>(std::min(frameBound, 1e15));
-    SceneHash hash;
-    for (std::uint64_t i = 0; !bot->finished(); ++i) {
-      if (i >= limit) {
-        bot->detach();
-        err << "skater: the autoplay was not polled by the input stage; stopped after " << i << " frames\n";
-        return 1;
-      }
-      runtime.frame(options.dt);
-      if (options.sceneHash) hash.fold(runtime.activeScene());
-    }
-    if (options.sceneHash) out << hash.line() << "\n" << std::flush;
-  } else {
-    Options window = options;
-    window.framesGiven = false;  // the window runs until the levels are played or it is closed
-    const int code = runWindowMode(window, runtime, assets, out, err, [&bot](engine::Runtime& r, float dt) {
-      r.frame(dt);
-      return !bot->finished();
-    });
-    if (code != 0) {
-      bot->detach();
-      return code;
-    }
+  // Each level ends or is given up within its time limit; the bound only
+  // guards against a bot that is never polled.
+  const int code = playFrames(
+      options, runtime, assets, out, err, [&bot] { return bot->finished(); },
+      2.0 * settings.levelSeconds * settings.levels + 60.0);
+  if (code != 0) {
+    bot->detach();
+    return code;
   }
   if (reportFailed) {
     bot->detach();
@@ -121,6 +126,51 @@ int runAutoplay(const Options& options, engine::Runtime& runtime, const std::fil
     return 1;
   }
   return closeAutoplay(*bot, settings, runtime, out, err);
+}
+
+}  // namespace app
+
+namespace app {
+
+std::string shopLine(const game::ShopStep& s) {
+  nlohmann::ordered_json line;
+  line["action"] = s.action;
+  line["result"] = s.result;
+  if (s.position >= 0) line["position"] = s.position;
+  line["total_diamonds"] = s.totalDiamonds;
+  line["skateboards"] = s.skateboards;
+  line["skateboard_worn"] = s.skateboardWorn;
+  line["bags"] = s.bags;
+  line["bag_worn"] = s.bagWorn;
+  return line.dump();
+}
+
+int runShopScript(const Options& options, engine::Runtime& runtime, const std::filesystem::path& assets,
+                  std::ostream& out, std::ostream& err) {
+  auto bot = game::ShopBot::attach(runtime, options.shop, [&out](const game::ShopStep& s) {
+    out << shopLine(s) << "\n" << std::flush;
+  });
+  if (!bot) {
+    err << "skater: the shop script needs the engine's input service\n";
+    return 1;
+  }
+  out << "skater: shop script of " << options.shop.size() << " action" << (options.shop.size() == 1 ? "" : "s") << "\n"
+      << std::flush;
+  // Every action comes to something within its own limit; the bound only
+  // guards against a bot that is never polled.
+  const int code = playFrames(
+      options, runtime, assets, out, err, [&bot] { return bot->finished(); },
+      60.0 * static_cast<double>(options.shop.size()) + 60.0);
+  bot->detach();
+  if (code != 0) return code;
+  if (!bot->failure().empty()) {
+    err << "skater: " << bot->failure() << "\n" << std::flush;
+    return 1;
+  }
+  out << "skater: shop script played " << bot->steps().size() << " actions in " << runtime.time()
+      << " s of game time and " << runtime.frameCount() << " frames\n"
+      << std::flush;
+  return 0;
 }
 
 }  // namespace app

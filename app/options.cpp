@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -54,6 +55,48 @@ bool parseLimit(const std::string& text, double& out) {
 }
 
 }  // namespace
+
+bool parseShopScript(const std::string& text, std::vector<game::ShopAction>& actions, std::string& error) {
+  using Kind = game::ShopAction::Kind;
+  actions.clear();
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    game::ShopAction action;
+    action.text = text.substr(start, comma - start);
+    const std::size_t colon = action.text.find(':');
+    const std::string name = action.text.substr(0, colon);
+    if (name == "buy-skateboard") {
+      action.kind = Kind::BuySkateboard;
+    } else if (name == "buy-bag") {
+      action.kind = Kind::BuyBag;
+    } else if (name == "wear-skateboard") {
+      action.kind = Kind::WearSkateboard;
+    } else if (name == "wear-bag") {
+      action.kind = Kind::WearBag;
+    } else if (name == "reward") {
+      action.kind = Kind::Reward;
+    } else if (name == "exit") {
+      action.kind = Kind::Exit;
+    } else {
+      error = "--shop does not know the action \"" + action.text +
+              "\" (buy-skateboard, buy-bag, wear-skateboard[:N], wear-bag[:N], reward, exit)";
+      return false;
+    }
+    const bool wear = action.kind == Kind::WearSkateboard || action.kind == Kind::WearBag;
+    if (colon != std::string::npos) {
+      unsigned n = 0;
+      if (!wear || !parseInteger(action.text.substr(colon + 1), n) || n > 5) {
+        error = "--shop: in \"" + action.text + "\" only a wear action takes :N, the N-th item owned (0 to 5)";
+        return false;
+      }
+      action.owned = static_cast<int>(n);
+    }
+    actions.push_back(action);
+    start = comma + 1;
+  }
+  return true;
+}
 
 ParsedOptions parseOptions(const std::vector<std::string>& args) {
   ParsedOptions result;
@@ -162,6 +205,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       if (!value(v)) return result;
       o.report = v;
       autoplayOnly = name;
+    } else if (name == "--shop") {
+      if (!value(v)) return result;
+      if (!parseShopScript(v, o.shop, result.error)) return result;
     } else if (name == "--level-seconds") {
       if (!value(v)) return result;
       if (!parseLimit(v, o.levelSeconds)) {
@@ -176,6 +222,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
   }
   if (!autoplayOnly.empty() && !o.autoplay) {
     result.error = autoplayOnly + " applies to the autoplay only; add --autoplay";
+  } else if (o.autoplay && !o.shop.empty()) {
+    result.error = "--shop and --autoplay are runs of their own; give one of them";
   } else if (o.headless && (o.screenshot || o.stats)) {
     result.error = std::string(o.screenshot ? "--screenshot" : "--stats") + " draws frames, which --headless does not";
   } else if (o.sceneHash && !o.headless) {
@@ -205,7 +253,7 @@ std::string usage(const std::string& program) {
          "  --assets DIR      folder of the game's data records (default: the assets\n"
          "                    folder next to the executable, else the source tree's)\n"
          "  --scene NAME      scene to open first: First (default; the loading screen,\n"
-         "                    which switches to School) or School\n"
+         "                    which switches to School), School or Shop\n"
          "  --screenshot FILE run the frames in a hidden window at the fixed frame time,\n"
          "                    write the last one to FILE as a PNG and exit\n"
          "  --stats           at the end, print the draw calls and triangles per frame\n"
@@ -217,6 +265,11 @@ std::string usage(const std::string& program) {
          "  --report FILE     append one JSON line per level played to FILE\n"
          "  --level-seconds S game seconds a level may take before the autoplay gives up\n"
          "                    and exits non-zero (default 600)\n"
+         "  --shop ACTIONS    a bot plays the shop through the touch input, one action after\n"
+         "                    another: buy-skateboard, buy-bag, wear-skateboard[:N],\n"
+         "                    wear-bag[:N] (the N-th item owned, 0 the default; the last\n"
+         "                    bought without N), reward, exit; e.g.\n"
+         "                    --shop buy-skateboard,wear-skateboard:1,exit (opens Shop)\n"
          "  --version         print the version and exit\n"
          "  -h, --help        print this help and exit\n";
 }

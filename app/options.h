@@ -33,6 +33,8 @@ struct Options {
   std::uint32_t levels = 1;
   std::optional<std::filesystem::path> report;  // one JSON line per level is appended to it
   double levelSeconds = 600.0;                  // game time a level may take before the run fails
+  // --shop: a bot plays these actions in the shop through the pointer input.
+  std::vector<game::ShopAction> shop;
 };
 
 struct ParsedOptions {
@@ -46,6 +48,10 @@ struct ParsedOptions {
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 
 std::string usage(const std::string& program);
+
+// The actions of a --shop script ("buy-skateboard,wear-skateboard:1,reward,
+// exit"); false with `error` saying what is wrong.
+bool parseShopScript(const std::string& text, std::vector<game::ShopAction>& actions, std::string& error);
 
 // $XDG_DATA_HOME/skater when XDG_DATA_HOME is an absolute path, otherwise
 // $HOME/.local/share/skater; nullopt when neither can be used.

@@ -91,7 +91,9 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
   provideServices(runtime, *data, assets, !options.headless && !options.screenshot);
 
   game::registerScenes(runtime);
-  const std::string scene = options.scene.empty() ? std::string(game::kFirstScene) : options.scene;
+  // A shop script plays in the shop.
+  const std::string scene =
+      !options.scene.empty() ? options.scene : (options.shop.empty() ? std::string(game::kFirstScene) : "Shop");
   if (!runtime.hasScene(scene)) {
     err << "skater: there is no scene named \"" << scene << "\"\n";
     return 1;
@@ -99,8 +101,8 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
 
   std::ostream& banner = options.dumpScene ? err : out;
   banner << "skater: scene \"" << scene << "\", ";
-  if (options.autoplay) {
-    banner << "autoplay, frames of ";
+  if (options.autoplay || !options.shop.empty()) {
+    banner << (options.autoplay ? "autoplay" : "shop script") << ", frames of ";
   } else {
     banner << options.frames << " frames of ";
   }
@@ -114,6 +116,7 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
     return 1;
   }
   if (options.autoplay) return runAutoplay(options, runtime, assets, out, err);
+  if (!options.shop.empty()) return runShopScript(options, runtime, assets, out, err);
   if (!options.headless) return runWindowMode(options, runtime, assets, out, err);
   SceneHash hash;
   for (std::uint64_t i = 0; i < options.frames; ++i) {

@@ -66,6 +66,23 @@ TEST(Options, AutoplayLine) {
   EXPECT_DOUBLE_EQ(d.options.levelSeconds, 600.0);
 }
 
+TEST(Options, ShopScriptLine) {
+  using Kind = game::ShopAction::Kind;
+  auto p =
+      parseOptions({"--headless", "--shop=buy-skateboard,wear-skateboard:1,buy-bag,wear-bag:0,wear-bag,reward,exit"});
+  ASSERT_TRUE(p.ok()) << p.error;
+  const std::vector<game::ShopAction>& shop = p.options.shop;
+  ASSERT_EQ(shop.size(), 7u);
+  const Kind kinds[] = {Kind::BuySkateboard, Kind::WearSkateboard, Kind::BuyBag, Kind::WearBag,
+                        Kind::WearBag,       Kind::Reward,         Kind::Exit};
+  const int owned[] = {-1, 1, -1, 0, -1, -1, -1};
+  for (std::size_t i = 0; i < shop.size(); ++i) {
+    EXPECT_EQ(shop[i].kind, kinds[i]) << i;
+    EXPECT_EQ(shop[i].owned, owned[i]) << i;
+  }
+  EXPECT_EQ(shop[1].text, "wear-skateboard:1");
+}
+
 TEST(Options, BadCommandLinesNameTheProblem) {
   struct Case {
     std::vector<std::string> args;
@@ -106,6 +123,12 @@ TEST(Options, BadCommandLinesNameTheProblem) {
       {{"--autoplay", "--level-seconds", "0"}, "--level-seconds wants a number of seconds above 0"},
       {{"--autoplay", "--level-seconds", "inf"}, "--level-seconds wants"},
       {{"--autoplay", "--report"}, "--report needs a value"},
+      {{"--shop", "buy-skateboard,fly"}, "--shop does not know the action \"fly\""},
+      {{"--shop", "buy-skateboard,"}, "--shop does not know the action \"\""},
+      {{"--shop", "buy-bag:2"}, "only a wear action takes :N"},
+      {{"--shop", "wear-bag:6"}, "the N-th item owned (0 to 5)"},
+      {{"--shop", "wear-bag:x"}, "only a wear action takes :N"},
+      {{"--shop", "exit", "--autoplay"}, "--shop and --autoplay are runs of their own"},
       {{"--levels", "2"}, "--levels applies to the autoplay only"},
       {{"--bot", "letters", "--headless"}, "--bot applies to the autoplay only"},
       {{"--screenshot"}, "--screenshot needs a value"},

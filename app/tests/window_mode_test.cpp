@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <string>
 #include <sstream>
+#include <string>
 
 #include "app/run.h"
 #include "engine/audio/device.h"

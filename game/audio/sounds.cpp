@@ -97,6 +97,20 @@ std::vector<engine::ClipPtr> makeSlotClips() {
   return {diamond(), letter(), keyChime(), crash(), fanfare(), hey(), pop(), boyBeep()};
 }
 
+std::vector<engine::ClipPtr> makeShopClips() {
+  // An item bought: a bright rising run and a held major chord.
+  const Voice bell = voice(Wave::Triangle, 0.45f, {0.002f, 0.04f, 0.55f, 0.06f});
+  const Voice held = voice(Wave::Triangle, 0.4f, {0.004f, 0.1f, 0.6f, 0.4f});
+  engine::ClipPtr bought = engine::synth::concat(
+      "Bought", {engine::synth::arpeggio("", {note(76), note(79), note(84), note(88)}, 0.07f, 1, bell),  // E5 G5 C6 E6
+                 engine::synth::chord("", {note(84), note(88), note(91)}, 0.5f, held)});
+  // A reward diamond lands: a short coin ding, two notes a fourth apart.
+  const Voice coin = voice(Wave::Square, 0.22f, {0.001f, 0.02f, 0.5f, 0.08f});
+  engine::ClipPtr ding = engine::synth::concat(
+      "Coin", {engine::synth::tone("", note(83), 0.04f, coin), engine::synth::tone("", note(88), 0.12f, coin)});
+  return {bought, ding};
+}
+
 engine::ClipPtr makeMenuMusic() {
   constexpr float kBeat = 0.3f;  // seconds: 200 beats a minute, a quick and light tune
   // Four bars of four beats each, C major: C - Am - F - G.

@@ -10,8 +10,6 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/joystick.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/hud/round_view.h"
 #include "game/progress/level_generate.h"
@@ -30,10 +28,8 @@ using engine::Vec2;
 constexpr int kSteeringFinger = 20;
 constexpr int kTapFinger = 21;
 
-// A player's pause before pressing a control that has just appeared, and
-// between two presses of one that did not react.
+// A player's pause before pressing a control that has just appeared.
 constexpr double kReaction = 0.4;
-constexpr double kRetap = 1.0;
 
 // The track builder hands over to the HUD on its first frame; a level still
 // not set up this long after its scene opened will never be.
@@ -48,7 +44,7 @@ std::string seconds(double s) {
 }  // namespace
 
 Autoplay::Autoplay(engine::Runtime& runtime, AutoplaySettings settings, LevelSink sink)
-    : runtime_(runtime), settings_(settings), sink_(std::move(sink)) {
+    : runtime_(runtime), settings_(settings), sink_(std::move(sink)), presser_(runtime, kTapFinger) {
   settings_.levels = std::max(settings_.levels, 1);
 }
 
@@ -92,8 +88,7 @@ void Autoplay::giveUp(std::string why) {
 void Autoplay::enter(Phase phase, double time) {
   attempt_.phase = phase;
   attempt_.phaseSince = time;
-  attempt_.control.reset();
-  attempt_.lastTap = -1.0;
+  presser_.forget();
 }
 
 void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
@@ -128,7 +123,7 @@ void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
         break;
       }
       // Until the track builder has handed over, there is no level to start.
-      if (result == RoundResult::Ready) pressWhenDue(input, screen.start, time, kReaction);
+      if (result == RoundResult::Ready) presser_.pressWhenDue(input, screen.start, time, kReaction);
       break;
     case Phase::Riding:
       if (!hud) break;
@@ -157,15 +152,15 @@ void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
       // which stores the level count and keys as a player's run would.
       if (!screen.chests.empty()) {
         engine::Button* chest = screen.chests[static_cast<std::size_t>(a.chestsOpened) % screen.chests.size()];
-        if (pressWhenDue(input, chest, time, kReaction)) ++a.chestsOpened;
+        if (presser_.pressWhenDue(input, chest, time, kReaction)) ++a.chestsOpened;
       } else {
-        pressWhenDue(input, screen.moreKeys ? screen.moreKeys : screen.next, time, kReaction);
+        presser_.pressWhenDue(input, screen.moreKeys ? screen.moreKeys : screen.next, time, kReaction);
       }
       break;
     }
     case Phase::Failed:
       if (!hud) break;
-      pressWhenDue(input, screen.restart, time, kReaction);
+      presser_.pressWhenDue(input, screen.restart, time, kReaction);
       break;
   }
   if (finished_) return;
@@ -247,47 +242,6 @@ void Autoplay::releaseFinger(engine::Input& input) {
   if (!fingerDown_) return;
   input.pointerUp(kSteeringFinger, fingerBase_);
   fingerDown_ = false;
-}
-
-bool Autoplay::pressWhenDue(engine::Input& input, engine::Button* control, double time, double delay) {
-  Attempt& a = attempt_;
-  if (!control) return false;
-  if (a.control.get() != control) {
-    a.control.reset(control);
-    a.controlSince = time;
-    a.lastTap = -1.0;
-  }
-  if (time - a.controlSince < delay) return false;
-  if (a.lastTap >= 0.0 && time - a.lastTap < kRetap) return false;
-  a.lastTap = time;
-  tap(input, *control);
-  return true;
-}
-
-void Autoplay::tap(engine::Input& input, engine::Button& control) {
-  releaseFinger(input);
-  const auto* rect = control.object().getComponent<engine::RectTransform>();
-  if (!rect) {
-    engine::debug::warning("autoplay: the control " + control.object().path() + " has no rectangle to tap");
-    return;
-  }
-  const engine::Rect r = rect->screenRect();
-  Vec2 point = r.centre();
-  // A player whose tap on the middle lands on something else aims elsewhere
-  // on the control.
-  if (const auto* ui = runtime_.find<engine::UiSystem>(); ui && ui->buttonAt(point) != &control) {
-    constexpr int kGrid = 5;
-    for (int i = 0; i < kGrid * kGrid; ++i) {
-      const Vec2 t((static_cast<float>(i % kGrid) + 0.5f) / kGrid, (static_cast<float>(i / kGrid) + 0.5f) / kGrid);
-      const Vec2 p = r.min + (r.max - r.min) * t;
-      if (ui->buttonAt(p) == &control) {
-        point = p;
-        break;
-      }
-    }
-  }
-  input.pointerDown(kTapFinger, point);
-  input.pointerUp(kTapFinger, point);
 }
 
 }  // namespace game

@@ -19,6 +19,7 @@
 
 #include "engine/core/object.h"
 #include "engine/input/input.h"
+#include "game/autoplay/presser.h"
 #include "game/autoplay/settings.h"
 #include "game/autoplay/track_view.h"
 #include "game/hud/round_view.h"
@@ -73,9 +74,6 @@ class Autoplay : public engine::InputSource {
     std::uint64_t startFrame = 0;
     Phase phase = Phase::Starting;
     double phaseSince = 0.0;
-    engine::Ref<engine::Button> control;  // the control being pressed, and since when it is shown
-    double controlSince = 0.0;
-    double lastTap = -1.0;
     int chestsOpened = 0;
     TrackWatch track;
   };
@@ -88,16 +86,13 @@ class Autoplay : public engine::InputSource {
   void sendReport();
   void steer(engine::Input& input, std::uint64_t frame, const RoundScreen& screen);
   void releaseFinger(engine::Input& input);
-  // Taps the control once it has been shown for `delay`, and again every
-  // second while it stays; true when it tapped.
-  bool pressWhenDue(engine::Input& input, engine::Button* control, double time, double delay);
-  void tap(engine::Input& input, engine::Button& control);
   void giveUp(std::string why);
 
   engine::Runtime& runtime_;
   AutoplaySettings settings_;
   LevelSink sink_;
   engine::Input* input_ = nullptr;
+  Presser presser_;
 
   Attempt attempt_;
   bool started_ = false;

@@ -131,6 +131,16 @@ std::vector<SpriteLayer> iconLayers(std::string_view name) {
              },
              1.0f, true}};
   }
+  if (name == "locked_cell") {
+    return {{[](Vec2 p) {
+              return roundedBox(p, {0, 0}, {0.9f, 0.9f}, 0.26f);
+            }},
+            {[](Vec2 p) {
+               return unite(roundedBox(p, {0, -0.16f}, {0.3f, 0.24f}, 0.07f),
+                            arc(p, {0, 0.1f}, 0.19f, 0.06f, 0.0f, 3.1416f));
+             },
+             0.72f}};
+  }
   if (name == "skateboard") {
     return {{[](Vec2 p) {
               float d = roundedBox(p, {0, 0.08f}, {0.7f, 0.09f}, 0.08f);
@@ -202,9 +212,9 @@ std::vector<SpriteLayer> iconLayers(std::string_view name) {
 }  // namespace
 
 const std::vector<std::string>& iconNames() {
-  static const std::vector<std::string> names = {"diamond",    "key",       "chest",        "chest_open",   "lock",
-                                                 "skateboard", "bag",       "gift",         "sound_on",     "sound_off",
-                                                 "music_on",   "music_off", "vibration_on", "vibration_off"};
+  static const std::vector<std::string> names = {
+      "diamond", "key",      "chest",     "chest_open", "lock",      "locked_cell",  "skateboard",   "bag",
+      "gift",    "sound_on", "sound_off", "music_on",   "music_off", "vibration_on", "vibration_off"};
   return names;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The game's own UI sprites, painted from the engine's shape functions and
 // registered with it by name: "diamond", "key", "chest", "chest_open",
-// "lock", "skateboard", "bag", "gift", "sound_on", "sound_off", "music_on",
+// "lock", "locked_cell", "skateboard", "bag", "gift", "sound_on", "sound_off", "music_on",
 // "music_off", "vibration_on", "vibration_off".
 #include <string>
 #include <vector>

@@ -46,6 +46,7 @@ class PlayerPrefsData : public engine::Cloneable<PlayerPrefsData, engine::Behavi
   std::string _Sound = keys::Sound;
   std::string _Music = keys::Music;
   std::string _Vibrate = keys::Vibrate;
+  std::string _ShopGift = keys::ShopGift;
 
   void onCreated() override;
   void onDestroy() override;

@@ -18,5 +18,6 @@ inline constexpr const char* AdsCount = "Ads";                   // never writte
 inline constexpr const char* Sound = "Sound";                    // 1: sound effects off
 inline constexpr const char* Music = "Music";                    // 1: music off
 inline constexpr const char* Vibrate = "Vibrate";                // 1: vibration off
+inline constexpr const char* ShopGift = "ShopGift";  // the shop's gifts taken: the last level milestone paid
 
 }  // namespace game::keys

@@ -79,7 +79,7 @@ ChestScreen buildChestScreen(engine::Scene& scene, SceneObject& canvas, UIManage
   }
   chests.KeyPanel = keys;
 
-  const Counter counter = diamondCounter(scene, holder, "Counter", Vec2(0.5f, 1.0f), Vec2(110.0f, -120.0f));
+  const Counter counter = diamondCounter(scene, holder, "Counter", Vec2(0.5f, 1.0f), Vec2(110.0f, -120.0f), kInk);
   chests.DiamondMovePos = counter.icon;
   chests.DiamondCounttext = counter.count;
 

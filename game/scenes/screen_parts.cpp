@@ -119,10 +119,11 @@ engine::ObjectPtr diamondTemplate(const std::string& name) {
   return d;
 }
 
-Counter diamondCounter(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position) {
+Counter diamondCounter(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
+                       Vec4 strip) {
   Counter out;
   out.strip = &node(scene, parent, name, anchor, position, Vec2(160.0f, 48.0f));
-  image(*out.strip, engine::Sprite("panel"), Vec4(0.0f, 0.0f, 0.0f, 0.35f));
+  image(*out.strip, engine::Sprite("panel"), strip);
   out.icon = &node(scene, *out.strip, "DiamondMovePos", Vec2(0.0f, 0.5f), Vec2(26.0f, 0.0f), Vec2(38.0f));
   image(*out.icon, engine::Sprite("diamond"), kDiamondBlue);
   out.count = &label(scene, node(scene, *out.strip, "DiamondText", Vec2(0.5f), Vec2(20.0f, 0.0f), Vec2(110.0f, 48.0f)),

@@ -59,13 +59,14 @@ engine::SceneObject& modal(engine::Scene& scene, engine::SceneObject& canvas, co
                            engine::SceneObject*& card, engine::Vec2 cardSize = engine::Vec2(440.0f, 520.0f));
 // A flying diamond image, 40 px.
 engine::ObjectPtr diamondTemplate(const std::string& name);
-// A diamond icon and a white count on a dark rounded strip of 160 x 48.
+// A diamond icon and a white count on a dark rounded strip of 160 x 48
+// (see-through over the 3D scene, darker on a card).
 struct Counter {
   engine::SceneObject* strip = nullptr;
   engine::SceneObject* icon = nullptr;
   engine::Text* count = nullptr;
 };
 Counter diamondCounter(engine::Scene& scene, engine::SceneObject& parent, const std::string& name, engine::Vec2 anchor,
-                       engine::Vec2 position);
+                       engine::Vec2 position, engine::Vec4 strip = engine::Vec4(0.0f, 0.0f, 0.0f, 0.35f));
 
 }  // namespace game::screen

@@ -20,7 +20,7 @@ void buildShowroom(engine::Scene& scene, const ShowroomView& view) {
   const engine::Vec4 floor = view.wall * engine::Vec4(0.8f, 0.8f, 0.8f, 1.0f);
   content::parts::visual(room, "Floor", content::parts::box({14.0f, 0.1f, 8.0f}), engine::Material{floor, "", true},
                          {0.0f, -0.05f, 1.0f});
-  content::parts::visual(room, "Pedestal", content::parts::cylinder(0.95f, 0.12f),
+  content::parts::visual(room, "Pedestal", content::parts::cylinder(view.pedestal, 0.12f),
                          engine::Material{{0.93f, 0.78f, 0.42f, 1.0f}, "", false}, {0.0f, 0.06f, 0.0f});
 }
 

@@ -12,6 +12,7 @@ struct ShowroomView {
   float pitch = 0.0f;   // degrees it looks down
   float fieldOfView = 50.0f;
   engine::Vec4 wall{1.0f};  // the wall's colour, lit by nothing
+  float pedestal = 0.95f;   // the pedestal's radius
 };
 
 // The camera (tagged "MainCamera") and the wall and pedestal at the origin.
