@@ -97,33 +97,38 @@ TEST_F(AutoplayTest, LettersBotCompletesTheShippedLevelsAndReportsWhatIsStored) 
   Stored before;
   std::vector<Stored> atReport;
   game::AutoplaySettings settings;
-  settings.levels = 3;
+  settings.levels = 12;
   const auto& reports = play(settings, [&](const game::LevelReport&) { atReport.push_back(stored()); });
 
-  ASSERT_EQ(reports.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(reports.size(), 12u);
+  int chests = 0;
+  for (int i = 0; i < 12; ++i) {
     const game::LevelReport& r = reports[static_cast<std::size_t>(i)];
+    const Stored& left = atReport[static_cast<std::size_t>(i)];
     SCOPED_TRACE("level " + std::to_string(i + 1));
     EXPECT_TRUE(r.complete);
     EXPECT_EQ(r.level, i + 1);
     EXPECT_EQ(r.record, "NewLevels/Level " + std::to_string(i + 1));
     // A level is reported once it is left: its next control has stored the
     // count of the level after it.
-    EXPECT_EQ(atReport[static_cast<std::size_t>(i)].levelCount, r.level + 1);
+    EXPECT_EQ(left.levelCount, r.level + 1);
     EXPECT_EQ(r.lettersMatched, r.lettersTotal);
     EXPECT_GT(r.lettersTotal, 0);
     EXPECT_GE(r.multiplier, 1);
-    EXPECT_EQ(r.totalDiamonds, atReport[static_cast<std::size_t>(i)].total);
+    EXPECT_EQ(r.totalDiamonds, left.total);
+    // Three keys open the chest panel, whose chests spend them all.
+    EXPECT_LT(left.keys, 3);
+    chests += r.chestDiamonds > 0 ? 1 : 0;
     const int previous = i == 0 ? before.total : reports[static_cast<std::size_t>(i - 1)].totalDiamonds;
-    // The third level's key makes three: the chest panel pays after it.
-    EXPECT_EQ(r.chestDiamonds > 0, i == 2);
     EXPECT_EQ(r.totalDiamonds, previous + r.diamonds * r.multiplier + r.chestDiamonds);
   }
+  EXPECT_GT(reports[2].chestDiamonds, 0) << "the third level's key makes three";
+  EXPECT_GE(chests, 3);
   EXPECT_GT(reports[0].diamonds, 0);
-  // The last next control stored the progress of the third level.
+  // The last next control stored the progress of the last level.
   const Stored after = stored();
-  EXPECT_EQ(after.levelCount, 4);
-  EXPECT_EQ(after.levelIndex, 3);
+  EXPECT_EQ(after.levelCount, 13);
+  EXPECT_EQ(after.levelIndex, 12);
   EXPECT_EQ(after.total, reports.back().totalDiamonds);
 }
 

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "engine/core/errors.h"
 #include "engine/core/log.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
+
+UiImage& imageOf(SceneObject& object) { return require(object.getComponent<UiImage>(), "image on " + object.path()); }
 
 void UiImage::setFillAmount(float amount) {
   if (std::isnan(amount)) {

@@ -54,6 +54,10 @@ class UiImage : public Cloneable<UiImage, Component> {
   float fillAmount_ = 1.0f;
 };
 
+// The object's image, for a behaviour that changes its picture; a
+// MissingReference naming the object when it has none.
+UiImage& imageOf(SceneObject& object);
+
 enum class TextAlign { TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom, BottomRight };
 // Where in its rectangle an alignment puts the text: (0, 0) bottom left, (1, 1) top right.
 Vec2 alignmentPoint(TextAlign align);

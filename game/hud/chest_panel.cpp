@@ -28,10 +28,6 @@ constexpr int kKeySets = 2;
 
 const PlayerPrefsData& prefs() { return engine::require(PlayerPrefsData::instante, "PlayerPrefsData.instante"); }
 
-void setSprite(engine::SceneObject& object, const engine::Sprite& sprite) {
-  engine::require(object.getComponent<engine::UiImage>(), "image on " + object.path()).sprite = sprite;
-}
-
 void show(const engine::Ref<engine::SceneObject>& object, bool shown, const char* what) {
   engine::require(object.get(), std::string("ChestPanel.") + what).setActive(shown);
 }
@@ -83,7 +79,7 @@ void ChestPanel::RandomChestDiamon(int index) {
   const int prize =
       engine::at(RandomDiamondCount, runtime().random().range(0, kPrizeDraws), "ChestPanel.RandomDiamondCount");
   engine::SceneObject& chest = object().child(index);
-  setSprite(chest, SelectedChestImg);
+  engine::imageOf(chest).sprite = SelectedChestImg;
   engine::SceneObject& label =
       runtime().instantiate(engine::require(ChestDiamond.get(), "ChestPanel.ChestDiamond (template)"), &object());
   engine::rectOf(label).setAnchoredPosition(engine::rectOf(chest).anchoredPosition());
@@ -92,7 +88,7 @@ void ChestPanel::RandomChestDiamon(int index) {
   // More keys than slots (a save from before the panel spent them) light no
   // slot for the keys beyond the row.
   if (KeyPanel && static_cast<std::size_t>(keycount - 1) < KeyPanel->childCount()) {
-    setSprite(KeyPanel->child(keycount - 1), PassiveKey);
+    engine::imageOf(KeyPanel->child(keycount - 1)).sprite = PassiveKey;
   }
   const PlayerPrefsData& keys = prefs();
   const int left = engine::saturatingAdd(PlayerPrefsData::readInt(keys._KeyCount, 0), -1);
@@ -159,7 +155,7 @@ void ChestPanel::AgainKeyBuy() {
   engine::saturatingIncrement(KeyButtonCount);
   engine::SceneObject& row = engine::require(KeyPanel.get(), "ChestPanel.KeyPanel");
   const int slots = static_cast<int>(row.childCount());
-  for (int i = 0; i < slots; ++i) setSprite(row.child(i), ActiveKey);
+  for (int i = 0; i < slots; ++i) engine::imageOf(row.child(i)).sprite = ActiveKey;
   const PlayerPrefsData& keys = prefs();
   const int held = engine::saturatingAdd(PlayerPrefsData::readInt(keys._KeyCount, 0), slots);
   PlayerPrefsData::writeInt(keys._KeyCount, held);

@@ -55,10 +55,6 @@ void write(const engine::Ref<engine::Text>& label, const std::string& text, std:
   }
 }
 
-void setSprite(engine::SceneObject& object, const engine::Sprite& sprite) {
-  engine::require(object.getComponent<engine::UiImage>(), "image on " + object.path()).sprite = sprite;
-}
-
 engine::Text& labelOf(engine::SceneObject& object) {
   return engine::require(object.getComponent<engine::Text>(), "text label on " + object.path());
 }
@@ -219,7 +215,8 @@ void UIManager::setUpHud() {
     // More stored keys than slots (left over from a chest panel that was
     // never finished) light every slot.
     const std::size_t lit = std::min(static_cast<std::size_t>(std::max(KeyCount, 0)), KeyMovePos->childCount());
-    for (std::size_t i = 0; i < lit; ++i) setSprite(KeyMovePos->child(static_cast<long long>(i)), ActiveKey);
+    for (std::size_t i = 0; i < lit; ++i)
+      engine::imageOf(KeyMovePos->child(static_cast<long long>(i))).sprite = ActiveKey;
   }
 }
 
@@ -232,7 +229,7 @@ void UIManager::LetterBoxWrite() {
   for (std::size_t i = 0; i < data.letter.size(); ++i) {
     runtime().instantiate(boxTemplate, &panel);
     engine::SceneObject& box = panel.child(static_cast<long long>(i));
-    setSprite(box, letterGriSprite);
+    engine::imageOf(box).sprite = letterGriSprite;
     box.setTag("Selected");
     box.setName(data.letter[i]);
     labelOf(box.child(0)).text = data.letter[i];
@@ -249,7 +246,7 @@ void UIManager::FirstWord() {
   for (int i = 0; i < length; ++i) {
     runtime().instantiate(boxTemplate, &panel);
     engine::SceneObject& box = panel.child(i);
-    setSprite(box, letterGriSprite);
+    engine::imageOf(box).sprite = letterGriSprite;
     box.setTag("Selected");
     box.setName(engine::at(holder.letter, i, "Level.letter"));
   }
@@ -336,7 +333,7 @@ void UIManager::LetterMove(engine::SceneObject& Letter, engine::SceneObject& Mov
 
 void UIManager::letterArrived(const engine::Ref<engine::SceneObject>& flying,
                               const engine::Ref<engine::SceneObject>& box) {
-  if (box) setSprite(*box, LetterGreenSprite);
+  if (box) engine::imageOf(*box).sprite = LetterGreenSprite;
   if (flying) flying->setActive(false);
   pulse(box, 1.2f, kLetterPulse);
   EnerjBar();
@@ -527,7 +524,7 @@ void UIManager::KeyImgSpawn(engine::SceneObject& /*SpawnPos*/) {
   round_.keys = KeyCount;
   // With every slot already lit the count still rises; no slot changes.
   if (KeyMovePos && KeyCount >= 1 && static_cast<std::size_t>(KeyCount) <= KeyMovePos->childCount()) {
-    setSprite(KeyMovePos->child(KeyCount - 1), ActiveKey);
+    engine::imageOf(KeyMovePos->child(KeyCount - 1)).sprite = ActiveKey;
   }
 }
 

@@ -29,12 +29,14 @@ constexpr int kRewardClip = 1;
 
 const PlayerPrefsData& prefs() { return engine::require(PlayerPrefsData::instante, "PlayerPrefsData.instante"); }
 
-void setSprite(engine::SceneObject& object, const engine::Sprite& sprite) {
-  engine::require(object.getComponent<engine::UiImage>(), "image on " + object.path()).sprite = sprite;
-}
-
 void write(const engine::Ref<engine::Text>& label, const std::string& text, const char* what) {
   engine::require(label.get(), std::string("Shop.") + what).text = text;
+}
+
+// A control that cannot be pressed looks faded.
+void setControl(engine::Button& button, bool enabled) {
+  button.interactable = enabled;
+  if (auto* image = button.object().getComponent<engine::UiImage>()) image->colour.a = enabled ? 1.0f : 0.45f;
 }
 
 bool owns(const std::vector<int>& owned, int position) {
@@ -113,15 +115,15 @@ void Shop::setUp(int panel) {
     }
     s.owned.push_back(position);
     engine::SceneObject& cell = grid.child(position);
-    setSprite(cell, GreenSelectedSprite);
+    engine::imageOf(cell).sprite = GreenSelectedSprite;
     cell.child(0).setActive(true);
   }
   s.worn = PlayerPrefsData::readInt(s.wornKey, 0);
   engine::SceneObject& models = engine::require(s.models.get(), std::string("Shop's ") + s.what + " models");
   engine::SceneObject& shown = wornModel(models, s.worn, s.what);
   shown.setActive(true);
-  setSprite(grid.child(0), GreenSelectedSprite);
-  setSprite(grid.child(static_cast<long long>(shown.siblingIndex())), SelectedSprite);
+  engine::imageOf(grid.child(0)).sprite = GreenSelectedSprite;
+  engine::imageOf(grid.child(static_cast<long long>(shown.siblingIndex()))).sprite = SelectedSprite;
 }
 
 void Shop::totaldiamond() {
@@ -174,10 +176,10 @@ void Shop::select(int panel, int index) {
   // state, and nothing while nothing is owned, when it is worn already.
   for (int entry : s.owned) {
     if (index != 0 && entry != index) continue;
-    setSprite(grid.child(0), GreenSelectedSprite);
+    engine::imageOf(grid.child(0)).sprite = GreenSelectedSprite;
     for (const engine::ObjectPtr& model : models.children()) model->setActive(false);
-    for (int owned : s.owned) setSprite(grid.child(owned), GreenSelectedSprite);
-    setSprite(grid.child(index), SelectedSprite);
+    for (int owned : s.owned) engine::imageOf(grid.child(owned)).sprite = GreenSelectedSprite;
+    engine::imageOf(grid.child(index)).sprite = SelectedSprite;
     models.child(index).setActive(true);
     PlayerPrefsData::writeInt(s.wornKey, index);
   }
@@ -202,11 +204,8 @@ void Shop::startPick(int panel) {
 }
 
 void Shop::setBuyButton(int panel, bool enabled) {
-  engine::Button& button =
-      engine::require(engine::at(BuyButtons, panel, "Shop.BuyButtons").get(), "Shop.BuyButtons element");
-  button.interactable = enabled;
-  // A control that cannot be pressed looks faded.
-  if (auto* image = button.object().getComponent<engine::UiImage>()) image->colour.a = enabled ? 1.0f : 0.45f;
+  setControl(engine::require(engine::at(BuyButtons, panel, "Shop.BuyButtons").get(), "Shop.BuyButtons element"),
+             enabled);
 }
 
 engine::Routine Shop::pick(int panel) {
@@ -242,10 +241,10 @@ engine::Routine Shop::pick(int panel) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     for (int draw : steps[i]) engine::debug::log("random: " + std::to_string(draw));
     const int lit = steps[i].back();
-    setSprite(grid.child(lit), GreenSelectedSprite);
+    engine::imageOf(grid.child(lit)).sprite = GreenSelectedSprite;
     co_await engine::waitSeconds(kHighlightSeconds);
     if (i + 1 < steps.size()) {
-      setSprite(grid.child(lit), PassiveSprite);
+      engine::imageOf(grid.child(lit)).sprite = PassiveSprite;
       continue;
     }
     grid.child(lit).child(0).setActive(true);
@@ -268,11 +267,7 @@ bool Shop::rewardAvailable() const {
 
 void Shop::showReward() {
   const bool available = rewardAvailable();
-  if (RewardButton) {
-    RewardButton->interactable = available;
-    if (auto* image = RewardButton->object().getComponent<engine::UiImage>())
-      image->colour.a = available ? 1.0f : 0.45f;
-  }
+  if (RewardButton) setControl(*RewardButton, available);
   if (!RewardText) return;
   if (available || GiftLevels <= 0) {
     RewardText->text = "FREE " + std::to_string(GiftDiamonds);
@@ -329,9 +324,10 @@ void Shop::landRewardDiamond(const engine::Ref<engine::SceneObject>& diamond, in
 
 void Shop::SoundPlay(int SoundIndex) {
   const engine::ClipPtr& clip = engine::at(sounds, SoundIndex, "Shop.sounds");
-  engine::AudioSource& source = engine::require(audioSource.get(), "Shop.audioSource");
-  source.setClip(clip);
-  source.play();
+  // Without a source (warned of at the set-up) the shop is silent.
+  if (!audioSource) return;
+  audioSource->setClip(clip);
+  audioSource->play();
 }
 
 }  // namespace game
