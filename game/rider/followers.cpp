@@ -62,8 +62,11 @@ void WheelRotate::onCreated() { instante.claim(*this); }
 void WheelRotate::onDestroy() { instante.release(*this); }
 
 void WheelRotate::onFrame() {
-  const engine::Quat spin = engine::portable::angleAxis(glm::radians(RotateSpeed), engine::Vec3(0.0f, 1.0f, 0.0f));
-  object().setLocalRotation(object().localRotation() * spin);
+  if (RotateSpeed != spinSpeed_) {
+    spinSpeed_ = RotateSpeed;
+    spin_ = engine::portable::angleAxis(glm::radians(RotateSpeed), engine::Vec3(0.0f, 1.0f, 0.0f));
+  }
+  object().setLocalRotation(object().localRotation() * spin_);
 }
 
 void Event::onFirstFrame() { force.reset(Object->getComponent<engine::ConstantForce>()); }

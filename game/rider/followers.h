@@ -64,6 +64,11 @@ class WheelRotate : public engine::Cloneable<WheelRotate, engine::Behaviour> {
   void onCreated() override;
   void onDestroy() override;
   void onFrame() override;
+
+ private:
+  // The turn of one frame, made again only when RotateSpeed changes.
+  float spinSpeed_ = 0.0f;
+  engine::Quat spin_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // Sets Object moving by switching on its constant force when the rider enters.
