@@ -113,7 +113,7 @@ void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
   }
   Attempt& a = attempt_;
   const bool hud = screen.keeper != nullptr;
-  const RoundResult result = currentRound(runtime_).result;
+  const RoundResult result = currentResult();
 
   switch (a.phase) {
     case Phase::Starting:

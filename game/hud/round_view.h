@@ -36,6 +36,9 @@ struct RoundView {
 // The round of the live HUD manager with the stored totals; a "loading" view
 // (the stored totals only) while there is no manager or no level is set up.
 RoundView currentRound(const engine::Runtime& runtime);
+// currentRound's result alone, without the reads of the store: for a caller
+// that asks every frame.
+RoundResult currentResult();
 
 // What a player sees of the round on the screen now, for the bot that plays
 // through the pointer input as a player does. Controls are null while they

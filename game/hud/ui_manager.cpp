@@ -570,6 +570,11 @@ const char* resultName(RoundResult result) {
   return "loading";
 }
 
+RoundResult currentResult() {
+  const UIManager* ui = UIManager::instante;
+  return ui && ui->setUpCount() > 0 ? ui->round().result : RoundResult::Loading;
+}
+
 RoundView currentRound(const engine::Runtime& runtime) {
   RoundView view;
   if (const UIManager* ui = UIManager::instante; ui && ui->setUpCount() > 0) view = ui->round();

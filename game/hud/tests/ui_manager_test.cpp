@@ -278,6 +278,7 @@ TEST(RoundView, FollowsTheRoundAsItGoes) {
 
   r.press(r.hud.start);
   EXPECT_EQ(game::currentRound(r.rt).result, game::RoundResult::Playing);
+  EXPECT_EQ(game::currentResult(), game::RoundResult::Playing);
   EXPECT_EQ(game::currentScreen().start, nullptr);
   r.pick("B");
   EXPECT_EQ(game::currentScreen().awaited, (std::vector<std::string>{"A"}));
@@ -297,6 +298,7 @@ TEST(RoundView, FollowsTheRoundAsItGoes) {
   r.ui->LevelFailed();
   v = game::currentRound(r.rt);
   EXPECT_EQ(v.result, game::RoundResult::Complete);
+  EXPECT_EQ(game::currentResult(), game::RoundResult::Complete);
   EXPECT_EQ(v.multiplier, 4);
   EXPECT_EQ(v.diamonds, 3);
   EXPECT_EQ(r.ui->levelDiamondCount, 12);
@@ -308,6 +310,7 @@ TEST(RoundView, FollowsTheRoundAsItGoes) {
 TEST(RoundView, ACrashFailsTheRoundWithItsDiamondsAndNoMultiplier) {
   Round r({"AB"});
   EXPECT_EQ(game::currentRound(r.rt).result, game::RoundResult::Loading);
+  EXPECT_EQ(game::currentResult(), game::RoundResult::Loading);
   r.start();
   r.press(r.hud.start);
   r.ui->DiamondImgSpawn(*r.player);
