@@ -396,12 +396,7 @@ struct PhysicsWorld::Impl {
     if (!b.component->kinematic_) {
       // A teleport: no velocity from the jump.
       b.body->setInterpolationWorldTransform(pose);
-      if (restsUnseen(b)) {
-        // Bullet would only move its bounds, which meet nothing.
-        b.body->setActivationState(ISLAND_SLEEPING);
-      } else {
-        b.body->activate(true);
-      }
+      b.body->activate(true);
     }
   }
 
@@ -409,8 +404,8 @@ struct PhysicsWorld::Impl {
   // has nothing to simulate for it until something does.
   static bool restsUnseen(const BodyProxy& b) {
     const btRigidBody& body = *b.body;
-    return b.solids.empty() && body.getLinearVelocity().isZero() && body.getAngularVelocity().isZero() &&
-           body.getGravity().isZero() && body.getTotalForce().isZero();
+    return b.solids.empty() && !b.component->kinematic_ && body.getLinearVelocity().isZero() &&
+           body.getAngularVelocity().isZero() && body.getGravity().isZero() && body.getTotalForce().isZero();
   }
 
   // ------------------------------------------------------------ one step
@@ -437,6 +432,12 @@ struct PhysicsWorld::Impl {
       if (b->dirty) {
         rebuildBody(*b);
       } else if (b->component->object().transformVersion() != b->version) {
+        if (restsUnseen(*b)) {
+          // Asleep, it meets nothing and moves nothing: Bullet takes its pose
+          // when something sets it moving (its version stays behind till then).
+          if (b->body->isActive()) b->body->setActivationState(ISLAND_SLEEPING);
+          continue;
+        }
         placeBody(*b);
       }
     }
@@ -446,7 +447,9 @@ struct PhysicsWorld::Impl {
     for (ConstantForce* f : forces) {
       auto* rb = f->object().getComponent<RigidBody>();
       if (!rb || !rb->link_.proxy || rb->kinematic_ || !rb->link_.proxy->inWorld) continue;
-      btRigidBody& body = *rb->link_.proxy->body;
+      BodyProxy& b = *rb->link_.proxy;
+      if (b.component->object().transformVersion() != b.version) placeBody(b);
+      btRigidBody& body = *b.body;
       const btVector3 total = toBt(f->force) + body.getWorldTransform().getBasis() * toBt(f->relativeForce);
       if (total.isZero()) continue;
       body.applyCentralForce(total);

@@ -357,13 +357,14 @@ TEST(Physics, ATriggerMeetingByBoundsMeetsTheBoxesItOverlapsUnderThePairRules) {
   EXPECT_EQ(lonelyEvents, (Journal{"enter Own@44", "exit Own@46"}));
 }
 
-TEST(Physics, ABodyWithoutCollidersMovedByGameCodeStillAnswersImpulsesGravityAndItsCollider) {
+TEST(Physics, ABodyWithoutCollidersMovedByGameCodeStillAnswersForcesImpulsesGravityAndItsCollider) {
   // A ragdoll's part: no gravity and its collider off while game code poses
-  // it, then pushed, pulled and solid.
+  // it, then pushed along its own axes, struck, pulled down and solid.
   Runtime rt(settings());
   SceneObject* part = nullptr;
   RigidBody* body = nullptr;
   SphereCollider* shell = nullptr;
+  ConstantForce* push = nullptr;
   rt.registerScene("S", [&](Scene& s) {
     s.createObject("Ground").addComponent<BoxCollider>().setSize(Vec3(40, 1, 40));  // top at y 0.5
     part = &s.createObject("Part");
@@ -372,16 +373,29 @@ TEST(Physics, ABodyWithoutCollidersMovedByGameCodeStillAnswersImpulsesGravityAnd
     shell = &part->addComponent<SphereCollider>();
     shell->setRadius(0.25f);
     shell->setEnabled(false);
+    push = &part->addComponent<ConstantForce>();
+    push->relativeForce = Vec3(0, 0, 2);
+    push->setEnabled(false);
   });
   ASSERT_TRUE(rt.loadScene("S"));
   for (int i = 1; i <= 20; ++i) {
     part->setPosition(Vec3(0, 5, -0.1f * static_cast<float>(i)));
+    part->setEulerAngles(Vec3(0, 4.5f * static_cast<float>(i), 0));
     run(rt, 1);
     ASSERT_EQ(part->position(), Vec3(0, 5, -0.1f * static_cast<float>(i)));
   }
-  body->addImpulse(Vec3(0, 0, -2));  // mass 1: 2 m/s
+  // Turned a quarter by game code, its own +z is world +x: 2 N for half a
+  // second on 1 kg.
+  push->setEnabled(true);
   run(rt, 30);
-  EXPECT_NEAR(part->position().z, -2.0f - 1.0f, 1e-3f);
+  EXPECT_NEAR(body->velocity().x, 1.0f, 1e-3f);
+  EXPECT_NEAR(body->velocity().z, 0.0f, 1e-3f);
+  push->setEnabled(false);
+  body->setVelocity(Vec3(0));
+  const float z = part->position().z;
+  body->addImpulse(Vec3(0, 0, -2));  // 2 m/s for half a second
+  run(rt, 30);
+  EXPECT_NEAR(part->position().z, z - 1.0f, 1e-3f);
   body->setVelocity(Vec3(0));
   body->setUseGravity(true);
   shell->setEnabled(true);
