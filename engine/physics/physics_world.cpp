@@ -41,6 +41,13 @@ constexpr int kAllGroups = kStaticGroup | kBodyGroup;
 
 struct BodyProxy;
 
+// The shape of a body without solid colliders. Its bounds stay at the world's
+// origin wherever the body goes: it meets nothing (its mask is empty), and a
+// box that never moves costs Bullet's tree nothing.
+struct NoShape : btEmptyShape {
+  void getAabb(const btTransform&, btVector3& min, btVector3& max) const override { min = max = btVector3(0, 0, 0); }
+};
+
 struct ColliderProxy {
   Collider* collider = nullptr;
   std::uint64_t serial = 0;
@@ -65,7 +72,7 @@ struct ColliderProxy {
 struct BodyProxy {
   RigidBody* component = nullptr;
   std::size_t index = 0;
-  btEmptyShape empty;
+  NoShape empty;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
   // In the order of the compound's children.
