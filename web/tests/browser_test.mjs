@@ -137,13 +137,21 @@ async function finished(page, timeout = 60000) {
   return page.evaluate(() => window.skaterPage);
 }
 
-test("the page loads the data, runs the game's frames and shows no console error", async () => {
+test("the page, in English, loads the data, runs the game's frames and shows no console error", async () => {
   const {context, page, errors} = await phonePage();
   const progress = [];
+  const messages = [];
   await page.exposeFunction("reportFill", (w) => progress.push(w));
+  await page.exposeFunction("reportMessage", (text) => messages.push(text));
   await page.addInitScript(() => {
     new MutationObserver(() => window.reportFill(document.getElementById("fill").style.width))
       .observe(document, {subtree: true, attributes: true, attributeFilter: ["style"]});
+    document.addEventListener("DOMContentLoaded", () => {
+      const message = document.getElementById("message");
+      window.reportMessage(message.textContent);
+      new MutationObserver(() => window.reportMessage(message.textContent))
+        .observe(message, {subtree: true, childList: true, characterData: true});
+    });
   });
   await page.goto(`${origin}/?--headless&--frames=60&--seed=1`);
   const status = await finished(page);
@@ -153,6 +161,10 @@ test("the page loads the data, runs the game's frames and shows no console error
   assert.ok(status.output.some((l) => l.includes("ran 60 frames")), status.output.join("\n"));
   assert.ok(status.output.some((l) => l.includes("assets from /assets")), status.output.join("\n"));
   assert.equal(progress.at(-1), "100%", `the loading bar went ${progress.join(", ")}`);
+  assert.equal(await page.evaluate(() => document.documentElement.lang), "en");
+  assert.deepEqual([...new Set(messages)], ["Loading…", "Starting…"]);
+  // The run's closing line stays on the console, off the canvas.
+  assert.equal(await page.evaluate(() => document.getElementById("overlay").classList.contains("hidden")), true);
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -456,6 +468,9 @@ test("the autoplay from the query plays a level in the window to its end, and th
   assert.equal(JSON.parse(report).letters_matched, end.lettersTotal, report);
   assert.ok(status.output.some((l) => l.includes("autoplay played 1 of 1 levels: 1 complete")),
             status.output.join("\n"));
+  // Nothing of the developer log is drawn over the level-complete panel.
+  assert.equal(await page.evaluate(() => document.getElementById("overlay").classList.contains("hidden")), true);
+  await page.screenshot({path: path.join(shots, "autoplay-exit.png")});
 
   // Without a query the reloaded page opens the next level.
   await page.goto(`${origin}/`);
