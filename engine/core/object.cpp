@@ -15,7 +15,9 @@ ObjectPtr SceneObject::create(std::string name, std::string tag) {
 
 SceneObject::SceneObject(std::string name, std::string tag) : name_(std::move(name)), tag_(std::move(tag)) {}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+  if (transformListener_) transformListener_->watchedObjectDestroyed(*this);
+}
 
 Runtime* SceneObject::runtime() const { return scene_ ? &scene_->runtime() : nullptr; }
 
@@ -157,6 +159,10 @@ void SceneObject::markTransformChanged(Change change) {
   if (change != Change::Turn) ++originVersion_;
   if (change == Change::Parent) ++hierarchyVersion_;
   worldValid_ = 0;
+  if (transformListener_ && !transformNoticed_) {
+    transformNoticed_ = true;
+    transformListener_->transformChanged(*this);
+  }
   const Change below = change == Change::Parent ? Change::Parent : Change::Move;
   for (auto& c : children_) c->markTransformChanged(below);
 }

@@ -28,6 +28,20 @@ class SceneObject;
 
 using ObjectPtr = std::shared_ptr<SceneObject>;
 
+// What a system that mirrors world poses (the physics world) hears of the
+// objects it watches, so that it need not look at every one of them each
+// step. A watched object tells its listener of the first change of its world
+// pose (see transformVersion) after each SceneObject::transformNoted(), and
+// of its own end.
+class TransformListener {
+ public:
+  virtual void transformChanged(SceneObject& object) = 0;
+  virtual void watchedObjectDestroyed(SceneObject& object) = 0;
+
+ protected:
+  ~TransformListener() = default;
+};
+
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
  public:
   // Objects are made through create(); they start active, at the origin,
@@ -99,6 +113,17 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   unsigned originVersion() const { return originVersion_; }
   // Bumped whenever this object or an ancestor moves to another parent.
   unsigned hierarchyVersion() const { return hierarchyVersion_; }
+  // The one listener told of this object's changes (see TransformListener),
+  // or nullptr; a new listener hears of the next change.
+  TransformListener* transformListener() const { return transformListener_; }
+  void setTransformListener(TransformListener* listener) {
+    transformListener_ = listener;
+    transformNoticed_ = false;
+  }
+  // Whether the listener was told of a change it has not noted yet, and the
+  // note that lets the next change be told.
+  bool transformNoticed() const { return transformNoticed_; }
+  void transformNoted() { transformNoticed_ = false; }
 
   // --- components ---
   template <class T, class... Args>
@@ -185,6 +210,8 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   unsigned transformVersion_ = 0;
   unsigned originVersion_ = 0;
   unsigned hierarchyVersion_ = 0;
+  TransformListener* transformListener_ = nullptr;
+  bool transformNoticed_ = false;
   // World values as last computed, each valid until the next transform change
   // here or above (markTransformChanged clears the flags down the subtree).
   enum WorldValue : unsigned char { kWorldMatrix = 1, kWorldRotation = 2, kLossyScale = 4 };

@@ -31,7 +31,8 @@
 // touches gets no new enter.
 //
 // Transforms. Before each step the world reads the transforms that game code
-// changed (SceneObject::transformVersion): a collider without a body and a
+// changed (the objects it watches tell it of their moves, see
+// TransformListener in engine/core/object.h): a collider without a body and a
 // kinematic body are moved there (a kinematic body carries the velocity of
 // that move into its contacts, so it pushes dynamic bodies); a dynamic body
 // is teleported there and keeps its velocity. After the step every dynamic

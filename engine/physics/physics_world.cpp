@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <iterator>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,6 +49,21 @@ struct NoShape : btEmptyShape {
   void getAabb(const btTransform&, btVector3& min, btVector3& max) const override { min = max = btVector3(0, 0, 0); }
 };
 
+struct ColliderProxy;
+
+// What a trigger that meets by bounds keeps between steps: the still
+// colliders (those without a body) whose boxes overlap the box it searched.
+struct BoundsCache {
+  struct Still {
+    ColliderProxy* collider;
+    btVector3 min, max;
+  };
+  std::vector<Still> still;
+  btVector3 searchedMin{0, 0, 0}, searchedMax{0, 0, 0};
+  // The world's stillVersion at the search; none matches at first.
+  std::uint64_t stillVersion = ~std::uint64_t{0};
+};
+
 struct ColliderProxy {
   Collider* collider = nullptr;
   std::uint64_t serial = 0;
@@ -59,12 +75,14 @@ struct ColliderProxy {
   bool trigger = false;
   // A trigger that meets by bounds: not in Bullet, looked up after each step.
   bool byBounds = false;
+  std::unique_ptr<BoundsCache> bounds;
   bool dirty = false;
   // A centred sphere: turning in place changes nothing that Bullet sees.
   bool turnsFreely = false;
   Vec3 scale{0.0f};
-  // The object's originVersion when the collider was last placed, and its
-  // hierarchyVersion when its body was last looked for.
+  // The object's transformVersion and originVersion when the collider was
+  // last placed, and its hierarchyVersion when its body was last looked for.
+  unsigned placedVersion = 0;
   unsigned placedOrigin = 0;
   unsigned resolvedHierarchy = 0;
 };
@@ -88,6 +106,7 @@ struct BodyProxy {
 }  // namespace detail
 
 using detail::BodyProxy;
+using detail::BoundsCache;
 using detail::ColliderProxy;
 
 namespace {
@@ -148,7 +167,8 @@ struct PairFilter : btOverlapFilterCallback {
 
 }  // namespace
 
-struct PhysicsWorld::Impl {
+struct PhysicsWorld::Impl : TransformListener {
+  PhysicsWorld* owner = nullptr;
   PairFilter filter;
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
@@ -158,15 +178,16 @@ struct PhysicsWorld::Impl {
   btVector3 gravity{0.0f, -9.81f, 0.0f};
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders;
-  // Beside `colliders`, index for index: the transform version each was last
-  // placed at. Kept apart so that the per-step scan for moves stays compact.
-  struct Watch {
-    const SceneObject* object;
-    unsigned version;
-  };
-  std::vector<Watch> watches;
+  // The objects that have carried colliders, which tell of their moves, and
+  // those that moved since the last step.
+  std::unordered_set<SceneObject*> watched;
+  std::vector<SceneObject*> moved;
+  std::vector<SceneObject*> movedBefore;
   std::vector<ColliderProxy*> dirtyColliders;
   std::vector<ColliderProxy*> boundsTriggers;
+  // Counts the comings, goings and moves of still colliders (those without a
+  // body), for the triggers that meet by bounds.
+  std::uint64_t stillVersion = 0;
   std::vector<std::unique_ptr<BodyProxy>> bodies;
   std::vector<ConstantForce*> forces;
   std::uint64_t nextSerial = 1;
@@ -209,6 +230,21 @@ struct PhysicsWorld::Impl {
 
   // ------------------------------------------------------------ structure
 
+  void watch(SceneObject& o) {
+    if (o.transformListener() == this) return;
+    o.setTransformListener(this);
+    watched.insert(&o);
+  }
+
+  void transformChanged(SceneObject& o) override { moved.push_back(&o); }
+
+  void watchedObjectDestroyed(SceneObject& o) override {
+    watched.erase(&o);
+    if (!o.transformNoticed()) return;
+    auto it = std::find(moved.begin(), moved.end(), &o);
+    if (it != moved.end()) moved.erase(it);
+  }
+
   void markDirty(ColliderProxy& c) {
     if (c.dirty) return;
     c.dirty = true;
@@ -228,12 +264,14 @@ struct PhysicsWorld::Impl {
   // Takes the collider out of Bullet; it stays registered.
   void detach(ColliderProxy& c) {
     if (c.standalone) {
+      if (!c.body) ++stillVersion;
       world.removeCollisionObject(c.standalone.get());
       c.standalone.reset();
     }
     if (c.byBounds) {
       boundsTriggers.erase(std::find(boundsTriggers.begin(), boundsTriggers.end(), &c));
       c.byBounds = false;
+      c.bounds.reset();
     }
     if (BodyProxy* b = c.body) {
       auto solid = std::find(b->solids.begin(), b->solids.end(), &c);
@@ -276,7 +314,7 @@ struct PhysicsWorld::Impl {
     c.body = resolveBody(collider);
     c.resolvedHierarchy = o.hierarchyVersion();
     c.placedOrigin = o.originVersion();
-    watches[c.index].version = o.transformVersion();
+    c.placedVersion = o.transformVersion();
     if (c.body && !c.trigger) {
       c.body->solids.push_back(&c);
       c.body->dirty = true;
@@ -284,6 +322,7 @@ struct PhysicsWorld::Impl {
     }
     if (c.byBounds) {
       if (c.body) c.body->triggers.push_back(&c);
+      c.bounds = std::make_unique<BoundsCache>();
       boundsTriggers.push_back(&c);
       return;
     }
@@ -302,12 +341,13 @@ struct PhysicsWorld::Impl {
     } else {
       object.forceActivationState(ISLAND_SLEEPING);
       world.addCollisionObject(&object, detail::kStaticGroup, detail::kBodyGroup);
+      ++stillVersion;
     }
   }
 
   void placeCollider(ColliderProxy& c) {
     const SceneObject& o = c.collider->object();
-    watches[c.index].version = o.transformVersion();
+    c.placedVersion = o.transformVersion();
     // Its box is taken where it is when the step's contacts are read.
     if (c.byBounds) return;
     if (c.standalone) {
@@ -319,7 +359,10 @@ struct PhysicsWorld::Impl {
         object.setWorldTransform(colliderPose(*c.collider));
         c.placedOrigin = o.originVersion();
       }
-      if (!c.body) world.updateSingleAabb(&object);
+      if (!c.body) {
+        world.updateSingleAabb(&object);
+        ++stillVersion;
+      }
       return;
     }
     BodyProxy* b = c.body;
@@ -424,17 +467,23 @@ struct PhysicsWorld::Impl {
       c->dirty = false;
       rebuildCollider(*c);
     }
-    for (std::size_t i = 0; i < watches.size(); ++i) {
-      if (watches[i].object->transformVersion() == watches[i].version) continue;
-      ColliderProxy& c = *colliders[i];
-      const SceneObject& o = *watches[i].object;
-      // A move may also be a new parent or a new scale.
-      if (bodyChanged(c, o) || glm::abs(o.lossyScale()) != c.scale) {
-        rebuildCollider(c);
-      } else {
-        placeCollider(c);
+    movedBefore.swap(moved);
+    for (SceneObject* o : movedBefore) {
+      o->transformNoted();
+      for (auto& component : o->components()) {
+        auto* collider = as<Collider>(component.get());
+        if (!collider || collider->link_.world != owner) continue;
+        ColliderProxy& c = *collider->link_.proxy;
+        if (o->transformVersion() == c.placedVersion) continue;
+        // A move may also be a new parent or a new scale.
+        if (bodyChanged(c, *o) || glm::abs(o->lossyScale()) != c.scale) {
+          rebuildCollider(c);
+        } else {
+          placeCollider(c);
+        }
       }
     }
+    movedBefore.clear();
     for (auto& b : bodies) {
       if (b->dirty) {
         rebuildBody(*b);
@@ -519,62 +568,87 @@ struct PhysicsWorld::Impl {
         scratch.end());
   }
 
-  // Every collider in the broadphase whose box overlaps the trigger's touches
-  // it, under the pair rules of the broadphase filter.
-  struct BoundsQuery : btBroadphaseAabbCallback {
-    Impl& m;
-    ColliderProxy& trigger;
-    int group;
-    int mask;
+  // A trigger that meets by bounds touches every collider whose box overlaps
+  // its own, under the pair rules of the broadphase filter. The still
+  // colliders near it come from one look-up in the broadphase over a box a
+  // little larger than its own, looked up again once it leaves that box or a
+  // still collider comes, goes or moves; colliders of bodies are tested every
+  // step.
+  void collectBoundsContacts(ColliderProxy& c) {
+    BoundsCache& cache = *c.bounds;
     btVector3 min, max;
-
-    BoundsQuery(Impl& impl, ColliderProxy& c) : m(impl), trigger(c) {
-      group = c.body ? detail::kBodyGroup : detail::kStaticGroup;
-      mask = c.body ? detail::kAllGroups : detail::kBodyGroup;
-      c.shape->getAabb(colliderPose(*c.collider), min, max);
-    }
-
-    void meet(ColliderProxy* other, const btCollisionShape& shape, const btTransform& pose) {
-      btVector3 otherMin, otherMax;
-      shape.getAabb(pose, otherMin, otherMax);
+    c.shape->getAabb(colliderPose(*c.collider), min, max);
+    auto meet = [&](ColliderProxy* other, const btVector3& otherMin, const btVector3& otherMax) {
       if (!TestAabbAgainstAabb2(min, max, otherMin, otherMax)) return;
-      otherMin.setMax(min);
-      otherMax.setMin(max);
-      ColliderProxy* a = &trigger;
+      btVector3 low = otherMin, high = otherMax;
+      low.setMax(min);
+      high.setMin(max);
+      ColliderProxy* a = &c;
       ColliderProxy* b = other;
       if (a->serial > b->serial) std::swap(a, b);
-      m.scratch.push_back(
-          {a->serial, b->serial, a, b, true, toVec((otherMin + otherMax) * 0.5f), Vec3(0.0f), m.scratch.size()});
+      scratch.push_back({a->serial, b->serial, a, b, true, toVec((low + high) * 0.5f), Vec3(0.0f), scratch.size()});
+    };
+    auto meetShape = [&](ColliderProxy* other, const btCollisionShape& shape, const btTransform& pose) {
+      btVector3 otherMin, otherMax;
+      shape.getAabb(pose, otherMin, otherMax);
+      meet(other, otherMin, otherMax);
+    };
+    // Without a body of its own it meets only colliders of bodies.
+    if (c.body) {
+      if (cache.stillVersion != stillVersion || !contains(cache.searchedMin, cache.searchedMax, min, max)) {
+        searchStill(cache, min, max);
+      }
+      for (const BoundsCache::Still& still : cache.still) meet(still.collider, still.min, still.max);
     }
+    for (auto& body : bodies) {
+      BodyProxy& b = *body;
+      if (!b.inWorld || &b == c.body || (c.body && filter.ignored.count(bodyPair(&b, c.body)))) continue;
+      const btTransform& pose = b.body->getWorldTransform();
+      if (b.compound) {
+        const int children = std::min(b.compound->getNumChildShapes(), static_cast<int>(b.solids.size()));
+        for (int i = 0; i < children; ++i) {
+          meetShape(b.solids[i], *b.compound->getChildShape(i), pose * b.compound->getChildTransform(i));
+        }
+      } else if (!b.solids.empty()) {
+        meetShape(b.solids.front(), *b.body->getCollisionShape(), pose);
+      }
+      for (ColliderProxy* t : b.triggers) {
+        if (t->standalone) meetShape(t, *t->shape, t->standalone->getWorldTransform());
+      }
+    }
+  }
 
-    bool process(const btBroadphaseProxy* proxy) override {
-      if (!(proxy->m_collisionFilterGroup & mask) || !(group & proxy->m_collisionFilterMask)) return true;
-      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      const BodyProxy* owner = ownerBody(object);
-      if (owner && trigger.body && (owner == trigger.body || m.filter.ignored.count(bodyPair(owner, trigger.body)))) {
+  static bool contains(const btVector3& outerMin, const btVector3& outerMax, const btVector3& min,
+                       const btVector3& max) {
+    return outerMin.x() <= min.x() && outerMin.y() <= min.y() && outerMin.z() <= min.z() && max.x() <= outerMax.x() &&
+           max.y() <= outerMax.y() && max.z() <= outerMax.z();
+  }
+
+  // The still colliders (no body) whose boxes overlap a box a tenth larger
+  // than [min, max] on every side.
+  void searchStill(BoundsCache& cache, const btVector3& min, const btVector3& max) {
+    const btVector3 margin = (max - min) * 0.1f + btVector3(0.1f, 0.1f, 0.1f);
+    cache.searchedMin = min - margin;
+    cache.searchedMax = max + margin;
+    cache.stillVersion = stillVersion;
+    cache.still.clear();
+    struct Search : btBroadphaseAabbCallback {
+      BoundsCache& cache;
+      explicit Search(BoundsCache& c) : cache(c) {}
+      bool process(const btBroadphaseProxy* proxy) override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object->getUserIndex() != detail::kColliderTag) return true;
+        auto* collider = static_cast<ColliderProxy*>(object->getUserPointer());
+        if (collider->body) return true;
+        BoundsCache::Still still{collider, {}, {}};
+        object->getCollisionShape()->getAabb(object->getWorldTransform(), still.min, still.max);
+        if (TestAabbAgainstAabb2(cache.searchedMin, cache.searchedMax, still.min, still.max)) {
+          cache.still.push_back(still);
+        }
         return true;
       }
-      const btTransform& pose = object->getWorldTransform();
-      if (object->getUserIndex() == detail::kColliderTag) {
-        meet(static_cast<ColliderProxy*>(object->getUserPointer()), *object->getCollisionShape(), pose);
-      } else if (object->getUserIndex() == detail::kBodyTag) {
-        auto* body = static_cast<BodyProxy*>(object->getUserPointer());
-        if (body->compound) {
-          const int children = std::min(body->compound->getNumChildShapes(), static_cast<int>(body->solids.size()));
-          for (int i = 0; i < children; ++i) {
-            meet(body->solids[i], *body->compound->getChildShape(i), pose * body->compound->getChildTransform(i));
-          }
-        } else if (!body->solids.empty()) {
-          meet(body->solids.front(), *object->getCollisionShape(), pose);
-        }
-      }
-      return true;
-    }
-  };
-
-  void collectBoundsContacts(ColliderProxy& c) {
-    BoundsQuery query(*this, c);
-    broadphase.aabbTest(query.min, query.max, query);
+    } search(cache);
+    broadphase.aabbTest(cache.searchedMin, cache.searchedMax, search);
   }
 
   void compareContacts() {
@@ -679,10 +753,11 @@ PhysicsWorld& PhysicsWorld::of(Runtime& runtime) {
   return *world;
 }
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
 
 PhysicsWorld::~PhysicsWorld() {
   Impl& m = *impl_;
+  for (SceneObject* o : m.watched) o->setTransformListener(nullptr);
   for (auto& c : m.colliders) {
     if (c->standalone) m.world.removeCollisionObject(c->standalone.get());
     c->collider->link_.world = nullptr;
@@ -746,7 +821,7 @@ void PhysicsWorld::add(Collider& collider) {
   proxy->index = impl_->colliders.size();
   collider.link_.world = this;
   collider.link_.proxy = proxy.get();
-  impl_->watches.push_back({&collider.object(), collider.object().transformVersion()});
+  impl_->watch(collider.object());
   impl_->markDirty(*proxy);
   impl_->colliders.push_back(std::move(proxy));
 }
@@ -766,11 +841,9 @@ void PhysicsWorld::remove(Collider& collider) {
   const std::size_t index = c->index;
   if (index + 1 != m.colliders.size()) {
     std::swap(m.colliders[index], m.colliders.back());
-    std::swap(m.watches[index], m.watches.back());
     m.colliders[index]->index = index;
   }
   m.colliders.pop_back();
-  m.watches.pop_back();
 }
 
 void PhysicsWorld::shapeChanged(Collider& collider) {

@@ -357,6 +357,43 @@ TEST(Physics, ATriggerMeetingByBoundsMeetsTheBoxesItOverlapsUnderThePairRules) {
   EXPECT_EQ(lonelyEvents, (Journal{"enter Own@44", "exit Own@46"}));
 }
 
+TEST(Physics, ATriggerMeetingByBoundsSeesStillCollidersComeGoAndMoveWhileItKeepsStill) {
+  // A still volume (a kinematic body, its trigger box 4 x 4 x 4 meeting by
+  // bounds) and boxes that game code switches on, off and moves after the
+  // start: changes made in frame f are seen by the step of frame f + 1.
+  Runtime rt(settings());
+  Journal volumeEvents;
+  rt.registerScene("S", [&](Scene& s) {
+    auto& volume = s.createObject("Volume");
+    volume.addComponent<RigidBody>().setKinematic(true);
+    auto& box = volume.addComponent<BoxCollider>();
+    box.setSize(Vec3(4));
+    box.setTrigger(true);
+    box.setMeetsByBounds(true);
+    volume.addComponent<ContactLog>(&volumeEvents);
+    auto place = [&s](const char* name, const Vec3& at, bool active) -> SceneObject& {
+      auto& o = s.createObject(name);
+      o.setPosition(at);
+      o.addComponent<BoxCollider>();
+      o.setActive(active);
+      return o;
+    };
+    SceneObject& arrival = place("Arrival", Vec3(0, 0, 1), false);
+    SceneObject& mover = place("Mover", Vec3(10, 0, 0), true);
+    SceneObject& leaver = place("Leaver", Vec3(0, 1, 0), true);
+    auto& controller = s.createObject("Controller");
+    controller.addComponent<EveryFrame>([&arrival, &mover, &leaver](SceneObject&, std::uint64_t frame) {
+      if (frame == 5) arrival.setActive(true);
+      if (frame == 10) mover.setPosition(Vec3(2.4f, 0, 0));
+      if (frame == 15) leaver.setPosition(Vec3(0, 10, 0));
+      if (frame == 20) arrival.setActive(false);
+    });
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 30);
+  EXPECT_EQ(volumeEvents, (Journal{"enter Leaver@1", "enter Arrival@6", "enter Mover@11", "exit Leaver@16"}));
+}
+
 TEST(Physics, ABodyWithoutCollidersMovedByGameCodeStillAnswersForcesImpulsesGravityAndItsCollider) {
   // A ragdoll's part: no gravity and its collider off while game code poses
   // it, then pushed along its own axes, struck, pulled down and solid.
