@@ -1,8 +1,12 @@
 // The shop script of --shop: the bot plays the real "Shop" scene through the
 // pointer input, and the store ends as a person's taps would leave it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "app/autoplay.h"
@@ -11,8 +15,11 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/store/store.h"
+#include "game/autoplay/shop_bot.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/progress/store_keys.h"
+#include "game/scenes/scenes.h"
+#include "game/shop/shop.h"
 
 namespace {
 
@@ -52,6 +59,29 @@ class ShopScriptTest : public ::testing::Test {
     return app::run(parsed.options, {}, out_, err_);
   }
 
+  // Plays `script` in a child process over the data folder, as the game
+  // would, and kills it (SIGKILL: no destructor runs, nothing is flushed) at
+  // the first frame after which `when` holds for the shop.
+  void killWhen(const std::string& script, const std::function<bool(const game::Shop&)>& when) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      engine::Runtime runtime;
+      app::provideServices(runtime, dir_, fs::path(SKATER_SOURCE_DIR) / "assets");
+      game::registerScenes(runtime);
+      runtime.loadScene("Shop");
+      auto bot = game::ShopBot::attach(runtime, app::parseOptions({"--shop", script}).options.shop);
+      for (int frame = 0; frame < 3600 && bot && !bot->finished(); ++frame) {
+        runtime.frame(1.0f / 60.0f);
+        if (const game::Shop* shop = game::Shop::instante; shop && when(*shop)) raise(SIGKILL);
+      }
+      _exit(3);  // the moment never came
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed midway";
+  }
+
   fs::path dir_;
   std::ostringstream out_, err_;
 };
@@ -84,6 +114,35 @@ TEST_F(ShopScriptTest, AThousandDiamondsBuyASkateboardThatIsWornAndShownOnTheLoa
   EXPECT_NE(out_.str().find("{\"path\":\"Skateboards/Skateboard" + std::to_string(board) +
                             "\",\"tag\":\"Untagged\",\"active\":true"),
             std::string::npos);
+}
+
+// A process killed while the highlight runs keeps the charge and the item,
+// and one killed while the gift's diamonds fly keeps the gift: the next
+// launch wears the item, shows the diamonds and offers no second gift.
+TEST_F(ShopScriptTest, AProcessKilledMidPickAndMidPayoutKeepsTheChargeTheItemAndTheGift) {
+  seed({{game::keys::TotalDiamond, 1000}, {game::keys::LevelIndex, 5}});
+  killWhen("buy-skateboard", [](const game::Shop& shop) { return shop.picking(0); });
+  auto store = stored();
+  EXPECT_EQ(store->getInt(game::keys::TotalDiamond, -1), 0);
+  const auto owned = game::PlayerPrefsData::decodeList(store->getString(game::keys::ShopSkateBoard, ""));
+  ASSERT_TRUE(owned && owned->size() == 1u);
+  const int board = owned->front();
+  store.reset();
+
+  killWhen("reward", [](const game::Shop& shop) { return shop.paying() && shop.TotalDiamondCountt >= 150; });
+  store = stored();
+  EXPECT_EQ(store->getInt(game::keys::TotalDiamond, -1), 500);
+  EXPECT_EQ(store->getInt(game::keys::ShopGift, -1), 1);
+  store.reset();
+
+  ASSERT_EQ(run("wear-skateboard:1,reward,exit"), 0) << err_.str();
+  const std::string out = out_.str();
+  EXPECT_NE(out.find("{\"action\":\"wear-skateboard:1\",\"result\":\"worn\",\"position\":" + std::to_string(board) +
+                     ",\"total_diamonds\":500"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("{\"action\":\"reward\",\"result\":\"unavailable\",\"total_diamonds\":500"), std::string::npos)
+      << out;
 }
 
 TEST_F(ShopScriptTest, EachActionSaysWhatItCameTo) {
