@@ -270,7 +270,9 @@ TEST(SchoolScene, TheFinishCompletesTheRoundOnceForEveryEnergyAndFrameTime) {
   constexpr int kStored = 100;
   constexpr int kDiamonds = 20;
   int failures = 0;
-  for (const float dt : {1.0f / 60.0f, 1.0f / 45.0f, 1.0f / 120.0f, 1.0f / 30.0f}) {
+  // The game's own target (45), the headless default (60) and the rates of
+  // phone displays, which the browser build runs at.
+  for (const float dt : {1.0f / 60.0f, 1.0f / 45.0f, 1.0f / 90.0f, 1.0f / 120.0f, 1.0f / 30.0f}) {
     for (int step = 0; step <= 110 && failures < 5; ++step) {
       const float energy = 0.3f * static_cast<float>(step);
       SCOPED_TRACE("frame time " + std::to_string(dt) + " s, energy " + std::to_string(energy));
