@@ -57,6 +57,14 @@ void ChestPanel::onFirstFrame() {
   keycount = PlayerPrefsData::readInt(prefs()._KeyCount, 0);
   showCounter();
   show(NextButton, false, "NextButton");
+  // Spending keys beyond the row (a save from before the panel spent them
+  // holds dozens, a damaged one billions) must not be the only way on.
+  const int slots = KeyPanel ? static_cast<int>(KeyPanel->childCount()) : 0;
+  if (keycount > slots) {
+    engine::debug::log("ChestPanel: " + std::to_string(keycount) + " keys, more than the " + std::to_string(slots) +
+                       " slots of the key row; the next control comes at once, the keys left stay stored");
+    invoke("NextLevelButtonActive", kNextDelay);
+  }
 }
 
 void ChestPanel::showCounter() {

@@ -11,7 +11,9 @@
 // The key spent and the prize are stored together at the choice, so a
 // process that dies while the diamonds fly loses neither; the counter still
 // counts the prize in on arrival. A key beyond the slots of the key row (a
-// save with more keys than slots) changes no slot picture.
+// save with more keys than slots) changes no slot picture; with more keys
+// than slots the next control also shows 2 s after the panel opens, and the
+// keys not spent stay stored.
 //
 // The chests are the first children of the panel's object, each a control
 // bound to "RandomChestDiamon" with its own number; prize labels and flying

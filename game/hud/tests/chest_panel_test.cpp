@@ -159,6 +159,7 @@ TEST(ChestPanel, FreshKeysAreGivenTwiceAtMost) {
 TEST(ChestPanel, KeysBeyondTheSlotsAreSpentAndPaidWithoutAPicture) {
   debug::Capture log;
   Chests c(40);
+  EXPECT_FALSE(c.shown(c.panel().NextButton));
   for (int k = 0; k < 40; ++k) c.press(c.hud.chests[static_cast<std::size_t>(k % 9)]);
   for (const debug::Line& line : log.lines()) EXPECT_NE(line.level, debug::Level::Error) << line.text;
   EXPECT_EQ(c.stored("Key"), 0);
@@ -169,6 +170,26 @@ TEST(ChestPanel, KeysBeyondTheSlotsAreSpentAndPaidWithoutAPicture) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(c.slot(i), c.panel().PassiveKey) << "the last three keys dimmed their slots";
   c.frames(120);
   EXPECT_TRUE(c.shown(c.panel().NextButton));
+}
+
+// With more keys than slots the next control comes 2 s after the panel
+// opens, so that a damaged save is not a wall of chests: the keys not spent
+// stay stored for the next visit.
+TEST(ChestPanel, WithMoreKeysThanSlotsTheNextControlComesAtOnce) {
+  for (const int keys : {4, 2147483647}) {
+    SCOPED_TRACE(keys);
+    Chests c(keys);
+    c.frames(119);  // 2 s after the panel's first frame
+    EXPECT_FALSE(c.shown(c.panel().NextButton));
+    c.frames(1);
+    ASSERT_TRUE(c.shown(c.panel().NextButton));
+    c.press(c.hud.chests[0]);
+    EXPECT_EQ(c.stored("Key"), keys - 1);
+    EXPECT_TRUE(c.shown(c.panel().SelectAChest)) << "keys are left to open chests with";
+    c.press(c.hud.chestNext);
+    EXPECT_EQ(c.schoolLoads, 2);
+    EXPECT_EQ(c.stored("Key"), keys - 1);
+  }
 }
 
 // A process that ends while a burst flies (killed, or the scene gone) has
