@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <ostream>
@@ -41,11 +42,14 @@ void stop(int code) {
   emscripten_force_exit(code);
 }
 
+// Called at every refresh of the display; the window runs a game frame only
+// when its time has come (engine::Pacing::Skip).
 void frame() {
   Browser& b = *browser;
   try {
+    const std::uint64_t before = b.mode->frames();
     const bool more = b.mode->frame();
-    publish(b);
+    if (b.mode->frames() != before) publish(b);
     if (more) return;
     int code = b.mode->finish(std::cout, std::cerr);
     if (code == 0 && b.bot) code = closeAutoplay(*b.bot, autoplaySettings(b.options), *b.runtime, std::cout, std::cerr);
@@ -117,7 +121,7 @@ int runInBrowser(const Options& options, const std::filesystem::path& executable
 
   browser = b.release();
   publish(*browser);
-  // No frame rate of our own: the browser's animation frames pace the game.
+  // The browser's animation callback, at the display's refresh.
   emscripten_set_main_loop(frame, 0, 1);
   return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The game in a web page: the window's frames run from the browser's
-// animation callback instead of a loop of our own.
+// animation callback instead of a loop of our own, at the game's target rate
+// whatever the display's refresh.
 #include <filesystem>
 #include <iosfwd>
 

@@ -19,6 +19,7 @@ std::string statusJson(const GameStatus& s) {
   json["storedLevels"] = s.storedLevels;
   json["storedDiamonds"] = s.storedDiamonds;
   json["riderX"] = s.riderX;
+  json["pastFinishLine"] = s.pastFinishLine;
   return json.dump();
 }
 
@@ -35,6 +36,7 @@ GameStatus readStatus(const engine::Runtime& runtime) {
   s.storedDiamonds = round.storedDiamonds;
   if (round.result != game::RoundResult::Loading && game::SkateBoard::instante) {
     s.riderX = game::SkateBoard::instante->object().position().x;
+    s.pastFinishLine = game::SkateBoard::instante->finishLineCrossed();
   }
   return s;
 }

@@ -174,12 +174,13 @@ bool WindowMode::open(std::ostream& err) {
   // A screenshot is a tool run: no window on the desktop, and frames as fast
   // as they come, whatever has the focus.
   settings.hidden = s.screenshot;
-  settings.pace = !s.screenshot;
+  settings.pacing = s.screenshot ? engine::Pacing::None : engine::Pacing::Wait;
   settings.pauseWhenInactive = !s.screenshot;
   settings.targetFrameRate = s.runtime.targetFrameRate();
 #ifdef __EMSCRIPTEN__
-  // The page's animation callback paces the frames; waiting would block it.
-  settings.pace = false;
+  // The page's animation callback calls at the display's refresh; waiting
+  // would block it.
+  settings.pacing = engine::Pacing::Skip;
 #endif
   if (!s.window.open(settings)) {
     const char* driver = SDL_GetCurrentVideoDriver();

@@ -33,7 +33,7 @@ Window* benchWindow() {
     auto* w = new Window;
     WindowSettings s;
     s.hidden = true;
-    s.pace = false;
+    s.pacing = engine::Pacing::None;
     s.pauseWhenInactive = false;
     if (!w->open(s)) {
       delete w;

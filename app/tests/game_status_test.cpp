@@ -49,6 +49,7 @@ TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
       std::vector<std::string>& seen = steps[static_cast<std::size_t>(s.level)];
       if (seen.empty() || seen.back() != s.result) seen.push_back(s.result);
       EXPECT_LE(s.lettersMatched, s.lettersTotal);
+      if (s.result == "ready") EXPECT_FALSE(s.pastFinishLine);
       if (s.result == "playing" && s.level == 1) {
         // Letters are never uncounted while a level is ridden.
         if (!matchedWhilePlaying.empty()) {
@@ -74,6 +75,7 @@ TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
       EXPECT_EQ(s.lettersMatched, reports[i].lettersMatched);
       EXPECT_EQ(s.lettersTotal, reports[i].lettersTotal);
       EXPECT_EQ(s.storedDiamonds, reports[i].totalDiamonds);
+      EXPECT_TRUE(s.pastFinishLine);
     }
     EXPECT_EQ(atComplete[0].storedLevels, 0);  // nothing stored before the first next control
     EXPECT_EQ(atComplete[1].storedLevels, 2);
@@ -88,6 +90,7 @@ TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
     EXPECT_EQ(json["lettersMatched"], atComplete[1].lettersMatched);
     EXPECT_EQ(json["storedLevels"], 2);
     EXPECT_EQ(json["frames"], atComplete[1].frames);
+    EXPECT_EQ(json["pastFinishLine"], true);
   }
   fs::remove_all(dir);
   engine::debug::setEcho(true);

@@ -38,7 +38,7 @@ class SchoolRender : public ::testing::Test {
   void SetUp() override {
     WindowSettings settings;
     settings.hidden = true;
-    settings.pace = false;
+    settings.pacing = engine::Pacing::None;
     settings.pauseWhenInactive = false;
     ASSERT_TRUE(window_.open(settings)) << "no GL ES 3 window";
     ASSERT_EQ(window_.drawableWidth(), kWidth);

@@ -68,6 +68,7 @@ bool Window::open(const WindowSettings& settings) {
   paused_ = false;
   unfocused_ = minimized_ = background_ = false;
   resetClock_ = true;
+  setTargetFrameRate(settings_.targetFrameRate);
   return true;
 }
 
@@ -84,10 +85,8 @@ void Window::close() {
 }
 
 void Window::setTargetFrameRate(int fps) {
-  fps = std::max(fps, 0);
-  if (fps == settings_.targetFrameRate) return;  // callers may set it every frame
-  settings_.targetFrameRate = fps;
-  nextFrameAt_ = 0;
+  settings_.targetFrameRate = std::max(fps, 0);
+  pacer_.setRate(settings_.pacing == Pacing::None ? 0 : settings_.targetFrameRate);
 }
 
 float Window::pixelScale() const {
@@ -243,38 +242,38 @@ void Window::handleEvent(const SDL_Event& e) {
 
 bool Window::runFrame() {
   if (!window_) return false;
+  const auto seconds = [](std::uint64_t counter) {
+    return static_cast<double>(counter) / static_cast<double>(SDL_GetPerformanceFrequency());
+  };
+  if (settings_.pacing == Pacing::Wait && !paused_ && !resetClock_) {
+    const double wait = pacer_.untilNext(seconds(SDL_GetPerformanceCounter()));
+    if (wait > 0.0) {
+      const double until = seconds(SDL_GetPerformanceCounter()) + wait;
+      // Sleep most of it, then spin the last bit for a steady grid.
+      if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000.0));
+      while (seconds(SDL_GetPerformanceCounter()) < until) {
+      }
+    }
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) handleEvent(event);
   if (quit_) return false;
   if (paused_) {
     // Idle without spinning until something happens.
-    if (settings_.pace) SDL_WaitEventTimeout(nullptr, 100);
+    if (settings_.pacing == Pacing::Wait) SDL_WaitEventTimeout(nullptr, 100);
     return !quit_;
   }
-  const std::uint64_t frequency = SDL_GetPerformanceFrequency();
   const std::uint64_t now = SDL_GetPerformanceCounter();
+  if (resetClock_) pacer_.restart();
+  if (!pacer_.due(seconds(now))) return true;
   const int fps = settings_.targetFrameRate;
   float dt = fps > 0 ? 1.0f / static_cast<float>(fps) : 1.0f / 60.0f;
-  if (!resetClock_) dt = static_cast<float>(static_cast<double>(now - lastCounter_) / static_cast<double>(frequency));
-  if (resetClock_) nextFrameAt_ = 0;
+  if (!resetClock_) dt = static_cast<float>(seconds(now - lastCounter_));
   resetClock_ = false;
   lastCounter_ = now;
   if (frame_) frame_(dt);
+  ++framesRun_;
   SDL_GL_SwapWindow(window_);
-
-  if (settings_.pace && fps > 0) {
-    const std::uint64_t period = frequency / static_cast<std::uint64_t>(fps);
-    const std::uint64_t after = SDL_GetPerformanceCounter();
-    // Keep to a steady grid of frame times; fall back onto it after a stall.
-    nextFrameAt_ = nextFrameAt_ == 0 ? now + period : nextFrameAt_ + period;
-    if (after > nextFrameAt_ + period) nextFrameAt_ = after;
-    if (nextFrameAt_ > after) {
-      const std::uint64_t waitMs = (nextFrameAt_ - after) * 1000 / frequency;
-      if (waitMs > 0) SDL_Delay(static_cast<Uint32>(waitMs));
-      while (SDL_GetPerformanceCounter() < nextFrameAt_) {
-      }
-    }
-  }
   return !quit_;
 }
 

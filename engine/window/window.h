@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/core/math.h"
+#include "engine/window/frame_pacer.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -32,6 +33,18 @@ class PointerSink {
   virtual void key(std::string_view /*name*/, bool /*down*/) {}
 };
 
+// How runFrame keeps to the target frame rate.
+enum class Pacing {
+  // It sleeps until the frame's time: the app's own loop calls it.
+  Wait,
+  // The host calls it at every refresh of its display (a browser's animation
+  // callback, which must not block); a call before the frame's time runs no
+  // frame.
+  Skip,
+  // Every call runs a frame at once (tools and tests).
+  None,
+};
+
 struct WindowSettings {
   std::string title = "Skater";
   int width = 540;
@@ -41,9 +54,7 @@ struct WindowSettings {
   // Hidden windows are for tools and tests (screenshots, benchmarks).
   bool hidden = false;
   int targetFrameRate = 60;
-  // Sleep to the target frame rate inside runFrame (off where the host paces
-  // frames itself, as a browser does).
-  bool pace = true;
+  Pacing pacing = Pacing::Wait;
   bool vsync = false;
   // Stop calling the frame function while the window is unfocused or the
   // app is in the background.
@@ -73,9 +84,10 @@ class Window {
   // Told the new drawable size in pixels after a resize.
   void setResizeListener(std::function<void(int width, int height)> fn) { resizeListener_ = std::move(fn); }
 
-  // One frame: pumps events, runs the frame function (unless paused), swaps
-  // the buffers and waits for the next frame's time. False once the app
-  // should quit; then the loop ends and close() may be called.
+  // One frame: waits for the frame's time (Pacing::Wait), pumps events, and
+  // when a frame is due (see Pacing) and the app is not paused, runs the
+  // frame function and swaps the buffers. False once the app should quit;
+  // then the loop ends and close() may be called.
   bool runFrame();
   // Runs frames until one returns false.
   void run();
@@ -87,6 +99,8 @@ class Window {
   // the runtime's target with it.
   void setTargetFrameRate(int fps);
   int targetFrameRate() const { return settings_.targetFrameRate; }
+  // Frames the frame function has run.
+  std::uint64_t framesRun() const { return framesRun_; }
 
   int drawableWidth() const { return drawableWidth_; }
   int drawableHeight() const { return drawableHeight_; }
@@ -123,7 +137,8 @@ class Window {
   std::map<int, Vec2> lastTouch_;
   bool resetClock_ = true;
   std::uint64_t lastCounter_ = 0;
-  std::uint64_t nextFrameAt_ = 0;
+  FramePacer pacer_;
+  std::uint64_t framesRun_ = 0;
   int drawableWidth_ = 0;
   int drawableHeight_ = 0;
   std::map<std::int64_t, int> touches_;

@@ -75,6 +75,9 @@ class SkateBoard : public engine::Cloneable<SkateBoard, engine::Behaviour> {
   // shown word is complete.
   void startRide() { GameEnd = false; }
   void disarmWordGate() { LetterCollider = false; }
+  // Whether he has crossed the finish line this round (the roll, the landing
+  // and what follows).
+  bool finishLineCrossed() const { return finishLineCrossed_; }
 
  private:
   // The finish roll, one step per frame (started by name as "Energy").

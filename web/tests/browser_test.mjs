@@ -120,9 +120,9 @@ after(async () => {
 });
 
 // A fresh phone-sized page that records every console error and page error.
-async function phonePage() {
+async function phonePage(options = {}) {
   const context = await browser.newContext({viewport: {width: 390, height: 844}, deviceScaleFactor: 3,
-                                            isMobile: true, hasTouch: true});
+                                            isMobile: true, hasTouch: true, ...options});
   const page = await context.newPage();
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
@@ -480,4 +480,65 @@ test("the autoplay from the query plays a level in the window to its end, and th
   assert.equal(again.storedDiamonds, JSON.parse(report).total_diamonds, JSON.stringify(again));
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+// Makes the page's display refresh `hz` times a second on a clock of its own:
+// every animation frame moves the page's clock (performance.now) on by one
+// refresh, however long this machine took to get there, so the game runs as
+// it would on such a display. After each refresh window.virtualDisplay
+// holds when (in the display's milliseconds) and at which game frame the
+// rider crossed the finish line and the level completed.
+function virtualDisplay(hz) {
+  const interval = 1000 / hz;
+  let now = performance.now();
+  performance.now = () => now;
+  let waiting = [];
+  let nextId = 1;
+  const seen = (window.virtualDisplay = {hz, refreshes: 0, finishLine: null, complete: null});
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    now += interval;
+    ++seen.refreshes;
+    const callbacks = waiting;
+    waiting = [];
+    for (const [, callback] of callbacks) callback(now);
+    const g = window.skaterPage?.game;
+    if (!g) return;
+    if (g.pastFinishLine && !seen.finishLine) seen.finishLine = {frames: g.frames, ms: now};
+    if (g.result === "complete" && !seen.complete) seen.complete = {frames: g.frames, ms: now, lettersMatched: g.lettersMatched, lettersTotal: g.lettersTotal};
+  };
+  window.requestAnimationFrame = (callback) => {
+    if (waiting.length === 0) channel.port2.postMessage(0);
+    waiting.push([nextId, callback]);
+    return nextId++;
+  };
+  window.cancelAnimationFrame = (id) => { waiting = waiting.filter(([other]) => other !== id); };
+}
+
+test("game frames keep the game's rate on a 120 Hz display: the finish roll takes as many frames and as long " +
+     "as at 60 Hz", async () => {
+  // The autoplay rides the first level on each display; the roll from the
+  // finish line to the level's completion counts frames (the energy drains
+  // a step a frame) and then turns the rider round in a second.
+  const ride = async (hz) => {
+    const {context, page, errors} = await phonePage({deviceScaleFactor: 1});
+    await page.addInitScript(virtualDisplay, hz);
+    await page.goto(`${origin}/?--autoplay&--levels=1&--seed=3`);
+    await page.waitForFunction(() => window.virtualDisplay.complete || window.skaterPage.state !== "loading" &&
+                                     window.skaterPage.state !== "running", null, {timeout: 240000, polling: 200});
+    const seen = await page.evaluate(() => window.virtualDisplay);
+    assert.ok(seen.complete, `${hz} Hz: the level did not complete: ${JSON.stringify(seen)}`);
+    assert.equal(seen.complete.lettersMatched, seen.complete.lettersTotal, `${hz} Hz: ${JSON.stringify(seen)}`);
+    assert.deepEqual(errors, []);
+    await context.close();
+    return {frames: seen.complete.frames - seen.finishLine.frames,
+            seconds: (seen.complete.ms - seen.finishLine.ms) / 1000};
+  };
+  const [at60, at120] = await Promise.all([ride(60), ride(120)]);
+  const said = `at 60 Hz ${JSON.stringify(at60)}, at 120 Hz ${JSON.stringify(at120)}`;
+  assert.ok(at60.frames > 45, said);
+  assert.ok(Math.abs(at120.frames - at60.frames) <= 2, said);
+  assert.ok(Math.abs(at120.seconds - at60.seconds) <= 0.05, said);
+  // Both at the game's 45 frames a second.
+  for (const roll of [at60, at120]) assert.ok(Math.abs(roll.frames / roll.seconds - 45) < 1.5, said);
 });

@@ -36,7 +36,7 @@ int main() {
   engine::WindowSettings settings;
   settings.width = 390;
   settings.height = 844;
-  settings.pace = false;
+  settings.pacing = engine::Pacing::None;
   if (!window->open(settings)) return 1;
   std::printf("drawable %dx%d\n", window->drawableWidth(), window->drawableHeight());
   window->setPointerSink(&sink);
