@@ -2,6 +2,8 @@
 // with the renderer's object-id pass: what shows, where, and how much.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/widgets.h"
 #include "engine/window/window.h"
@@ -82,6 +85,14 @@ class SchoolRender : public ::testing::Test {
       sum.max = glm::max(sum.max, c.max);
     }
     return sum;
+  }
+
+  // Pixels of `object` alone, without its children.
+  static ObjectCoverage own(const std::vector<ObjectCoverage>& seen, const SceneObject* object) {
+    for (const ObjectCoverage& c : seen) {
+      if (c.object == object) return c;
+    }
+    return {};
   }
 
   Window window_;
@@ -157,6 +168,62 @@ TEST_F(SchoolRender, AfterTheStartTheCorridorRiderLetterCubesAndHudShow) {
   }
   // The start panel's words are gone.
   for (const ObjectCoverage& c : seen) EXPECT_FALSE(within(c.object, ui->StartPanel.get())) << c.object->path();
+}
+
+TEST_F(SchoolRender, ThroughTheRidingCyclesTheLegsMeetTheBodyAndTheShoesStayOnTheBoard) {
+  frames(3);
+  tapToStart();
+  frames(1);
+  game::SkateBoard* rider = game::SkateBoard::instante;
+  ASSERT_TRUE(rider && !rider->GameEnd);
+  SceneObject& self = rider->object();
+  SceneObject* legs[2] = {self.findChild("LegL"), self.findChild("LegR")};
+  ASSERT_TRUE(legs[0] && legs[1]);
+  // A finger on the stick sweeping from side to side, so that he leans and
+  // the board rolls both ways, over the seven cycles of the riding loop
+  // (two pushes and five tricks, 6.1 s).
+  Input& input = runtime_.get<Input>();
+  const Vec2 press(kWidth / 2.0f, 200.0f);
+  input.pointerDown(0, press);
+  int checked = 0;
+  for (int frame = 0; frame < 370 && !rider->GameEnd; ++frame) {
+    input.pointerMove(0, press + Vec2(110.0f * std::sin(static_cast<float>(frame) / 25.0f), 0.0f));
+    frames(1);
+    if (frame % 5 != 0) continue;
+    const std::string at = "frame " + std::to_string(frame) + " of the ride";
+    const std::vector<ObjectCoverage> seen = renderer_.objectCoverage(runtime_);
+    ObjectCoverage upper = total(seen, self.findChild("Torso"));
+    const ObjectCoverage bag = total(seen, self.findChild("Bag"));
+    upper.max.y = std::max(upper.max.y, bag.max.y);
+    const SceneObject& deck = *rider->skyboardchild;
+    const ObjectCoverage board = total(seen, &deck);
+    ASSERT_GT(board.pixels, 500) << at;
+    const Bounds deckBox = deck.getComponent<MeshRenderer>()->mesh->bounds;
+    const Mat4 toDeck = glm::inverse(deck.worldMatrix());
+    for (SceneObject* leg : legs) {
+      const std::string which = at + ", " + leg->name();
+      // No gap at the hips: the leg shows from right under the torso or bag.
+      const ObjectCoverage shown = own(seen, leg);
+      ASSERT_GT(shown.pixels, 100) << which;
+      EXPECT_LE(shown.min.y, upper.max.y + 1.0f) << which;
+      // The shoe is drawn on the board, and stands on the deck's top.
+      const SceneObject& shoe = *leg->findChild("Shoe");
+      const ObjectCoverage sole = own(seen, &shoe);
+      if (sole.pixels > 0) {
+        const Vec2 centre = (sole.min + sole.max) * 0.5f;
+        EXPECT_TRUE(centre.x >= board.min.x && centre.x <= board.max.x && centre.y >= board.min.y &&
+                    centre.y <= board.max.y)
+            << which;
+      }
+      const Vec3 onDeck(toDeck * Vec4(shoe.position(), 1.0f));
+      EXPECT_NEAR(onDeck.y, deckBox.max.y + 0.035f, 0.025f) << which;
+      EXPECT_LE(std::fabs(onDeck.x), deckBox.max.x) << which;
+      EXPECT_LE(std::fabs(onDeck.z), deckBox.max.z) << which;
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 70) << "he rode all seven cycles";
+  input.pointerUp(0, press);
 }
 
 TEST_F(SchoolRender, AfterACrashTheBodyIsDrawnWhereTheRagdollLies) {

@@ -71,6 +71,7 @@ void Input::beginFrame(std::uint64_t frame, double time) {
   }
   primaryPressed_ = false;
   primaryReleased_ = false;
+  std::fill(std::begin(keysPressed_), std::end(keysPressed_), false);
   // A source may add or remove sources while it polls.
   auto sources = sources_;
   for (auto& s : sources) s->poll(*this, frame, time);
@@ -144,7 +145,9 @@ void Input::apply(const InputEvent& e) {
         debug::warning("Input: unknown key " + std::to_string(k) + "; ignored");
         break;
       }
-      keys_[k] = e.type == InputEvent::Type::KeyDown;
+      const bool down = e.type == InputEvent::Type::KeyDown;
+      if (down && !keys_[k]) keysPressed_[k] = true;
+      keys_[k] = down;
       break;
     }
     case InputEvent::Type::Axis:
@@ -179,6 +182,11 @@ bool Input::primaryHeld() const {
 bool Input::keyHeld(Key key) const {
   const int k = static_cast<int>(key);
   return k >= 0 && k < static_cast<int>(Key::Count) && keys_[k];
+}
+
+bool Input::keyPressedThisFrame(Key key) const {
+  const int k = static_cast<int>(key);
+  return k >= 0 && k < static_cast<int>(Key::Count) && keysPressed_[k];
 }
 
 float Input::keyAxis() const {

@@ -22,7 +22,7 @@ class Runtime;
 class Joystick;
 class Input;
 
-enum class Key { Left, Right, Up, Down, A, D, W, S, Space, Escape, Count };
+enum class Key { Left, Right, Up, Down, A, D, W, S, P, Space, Escape, Count };
 
 struct InputEvent {
   enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Axis };
@@ -98,6 +98,8 @@ class Input {
   bool primaryReleasedThisFrame() const { return primaryReleased_; }
   bool primaryHeld() const;
   bool keyHeld(Key key) const;
+  // The key went down in this frame (a repeat while it is held does not count).
+  bool keyPressedThisFrame(Key key) const;
   // -1, 0 or 1 from the arrow keys and A/D.
   float keyAxis() const;
   // The last value set by an axis event (0 until one arrives).
@@ -115,6 +117,7 @@ class Input {
   std::vector<std::shared_ptr<InputSource>> sources_;
   std::vector<Pointer> pointers_;
   bool keys_[static_cast<int>(Key::Count)] = {};
+  bool keysPressed_[static_cast<int>(Key::Count)] = {};
   float axis_ = 0.0f;
   bool primaryPressed_ = false;
   bool primaryReleased_ = false;

@@ -37,6 +37,7 @@ void Joystick::onDisable() {
 void Joystick::release() {
   tracking_ = false;
   horizontal_ = 0.0f;
+  keysDriving_ = false;
 }
 
 void Joystick::update(const Input& input) {
@@ -61,12 +62,16 @@ void Joystick::update(const Input& input) {
       }
     }
   }
+  keysReleased_ = false;
   if (tracking_) {
     const float r = radius > 0.0f ? radius : 1.0f;
     horizontal_ = std::clamp((knob_.x - base_.x) / r, -1.0f, 1.0f);
+    keysDriving_ = false;
     return;
   }
   const float keys = input.keyAxis();
+  keysReleased_ = keysDriving_ && keys == 0.0f;
+  keysDriving_ = keys != 0.0f;
   horizontal_ = keys != 0.0f ? keys : input.scriptedAxis();
 }
 

@@ -36,6 +36,9 @@ class Joystick : public Cloneable<Joystick, Component> {
 
   float horizontal() const { return horizontal_; }
   bool held() const { return tracking_; }
+  // The steering keys that drove the axis were all let go in this frame: the
+  // keyboard's lift of a finger.
+  bool keysReleasedThisFrame() const { return keysReleased_; }
   int pointerId() const { return pointerId_; }
   JoystickView view() const;
 
@@ -53,6 +56,8 @@ class Joystick : public Cloneable<Joystick, Component> {
   Vec2 base_{0.0f};
   Vec2 knob_{0.0f};
   float horizontal_ = 0.0f;
+  bool keysDriving_ = false;
+  bool keysReleased_ = false;
 };
 
 }  // namespace engine

@@ -19,8 +19,11 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kTau = 2.0f * kPi;
-// The bend that tips the body by 45 degrees: about the height of the hips.
-constexpr float kLeanReach = 0.9f;
+// The bend over which the body tips by 45 degrees: the rig's full steering
+// bend (0.3) tips him by about 14 degrees, as far as the board rolls under
+// him, so that he carves with it; the torso adds a little more.
+constexpr float kLeanReach = 1.2f;
+constexpr float kTorsoLeanShare = 0.35f;
 
 // The shortest rotation taking direction a to direction b.
 Quat turn(const Vec3& a, const Vec3& b) {
@@ -53,24 +56,24 @@ StickmanPoseAngles stickmanMotion(std::string_view state, float t) {
   const float s = engine::portable::sin(kTau * t);
   const float dip = 0.5f - 0.5f * engine::portable::cos(kTau * t);  // 0 at the cycle's ends, 1 halfway
   if (state == "Move") {
-    // One push a cycle: the back foot reaches behind and down, the hips dip
-    // and the arms swing against it.
-    p.legR = Vec3(38.0f * s, 0.0f, 0.0f);
-    p.plantR = false;
-    p.pelvis.y = -0.07f * dip;
-    p.torso = Vec3(10.0f + 6.0f * dip, 0.0f, 0.0f);
-    p.head = Vec3(-8.0f, 0.0f, 0.0f);
-    p.armL = Vec3(-20.0f * s, 0.0f, -6.0f);
-    p.armR = Vec3(20.0f * s, 0.0f, 6.0f);
+    // Riding: both feet on the deck; the hips give with the cycle (there are
+    // no knees: the planted feet spread along the board instead, the left
+    // one ahead) and the arms swing loosely.
+    p.pelvis.y = -0.03f * dip;
+    p.torso = Vec3(8.0f + 4.0f * dip, 0.0f, 0.0f);
+    p.head = Vec3(-6.0f, 0.0f, 0.0f);
+    p.armL = Vec3(-12.0f * s, 0.0f, -4.0f);
+    p.armR = Vec3(12.0f * s, 0.0f, 4.0f);
   } else if (state == "SkyBoard") {
-    // Down into a crouch and up again, arms out for balance.
+    // Down into a crouch over the board and up again, the arms reaching
+    // forward for balance.
     const float half = engine::portable::sin(kPi * t);
     const float e = half * half;
-    p.pelvis.y = -0.26f * e;
-    p.torso = Vec3(30.0f * e, 0.0f, 0.0f);
-    p.head = Vec3(-24.0f * e, 0.0f, 0.0f);
-    p.armL = Vec3(-30.0f * e, 0.0f, -75.0f * e);
-    p.armR = Vec3(-30.0f * e, 0.0f, 75.0f * e);
+    p.pelvis.y = -0.09f * e;
+    p.torso = Vec3(22.0f * e, 0.0f, 0.0f);
+    p.head = Vec3(-18.0f * e, 0.0f, 0.0f);
+    p.armL = Vec3(-40.0f * e, 0.0f, -12.0f * e);
+    p.armR = Vec3(-40.0f * e, 0.0f, 12.0f * e);
   } else if (state == "Finish") {
     p.torso = Vec3(4.0f, 0.0f, 3.0f * s);
     p.armL = Vec3(0.0f, 0.0f, -35.0f - 6.0f * s);
@@ -127,7 +130,7 @@ void leanToward(StickmanPoseAngles& pose, const Vec3& bend) {
   const float forward = glm::degrees(engine::portable::atan(bend.z / kLeanReach));
   // A turn about -z tips the head toward +x; one about +x tips it forward.
   pose.lean += Vec3(forward, 0.0f, -side);
-  pose.torso += Vec3(forward, 0.0f, -side) * 0.5f;
+  pose.torso += Vec3(forward, 0.0f, -side) * kTorsoLeanShare;
 }
 
 void StickmanPose::record() {
@@ -224,14 +227,14 @@ void StickmanPose::apply(const StickmanPoseAngles& pose) {
     Quat turnLeg = engine::fromEulerDegrees(legAngles[side]);
     const Vec3 reach = turnLeg * (leg.end - leg.joint);
     const float drop = hip.y - leg.end.y;  // how far below the hip the foot must stay
-    if (planted[side] && drop > 0.0f && hip.y + reach.y < leg.end.y) {
-      // Too long for the lowered hips: swing the foot out sideways until it
-      // is back at its height.
-      const float across = std::sqrt(reach.x * reach.x + reach.y * reach.y);
-      if (across > drop) {
-        const float outward = leg.joint.x < 0.0f ? -1.0f : 1.0f;
-        const Vec3 spread(outward * std::sqrt(across * across - drop * drop), -drop, reach.z);
-        turnLeg = turn(reach, spread) * turnLeg;
+    if (planted[side] && drop > 0.0f) {
+      // Swing the foot along the board (forward or back, in its own
+      // fore-and-aft plane) until it is back at its height.
+      const float along = std::sqrt(reach.y * reach.y + reach.z * reach.z);
+      if (along > drop && std::fabs(hip.y + reach.y - leg.end.y) > 1e-6f) {
+        const float ahead = reach.z != 0.0f ? std::copysign(1.0f, reach.z) : (leg.joint.x < 0.0f ? 1.0f : -1.0f);
+        const Vec3 onDeck(reach.x, -drop, ahead * std::sqrt(along * along - drop * drop));
+        turnLeg = turn(reach, onDeck) * turnLeg;
       }
     }
     place(parts[LegL + side], hip + turnLeg * (leg.position - leg.joint), turnLeg * leg.rotation);

@@ -25,7 +25,7 @@ struct StickmanPoseAngles {
   engine::Vec3 armL{0.0f}, armR{0.0f};  // about the shoulders, turning with the torso
   engine::Vec3 legL{0.0f}, legR{0.0f};  // about the hips
   // A planted foot stays at its rest height however low the hips go: the
-  // leg swings out sideways instead (there are no knees).
+  // leg swings forward or back along the board instead (there are no knees).
   bool plantL = true, plantR = true;
   engine::Vec3 lean{0.0f};  // the whole body about the feet
 };

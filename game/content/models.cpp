@@ -224,39 +224,38 @@ RiderBody makeRiderBody() {
   boards->setParent(&rider, false);
   out.skateboards = boards.get();
 
-  bodyPart<engine::CapsuleCollider>(rider, "LegL", parts::capsule(0.07f, 0.7f), m::trousers(), {-0.12f, 0.6f, 0.0f},
-                                    aboutZ(-4.0f), [](engine::CapsuleCollider& c) {
-                                      c.setRadius(0.07f);
-                                      c.setHeight(0.7f);
-                                    });
-  bodyPart<engine::CapsuleCollider>(rider, "LegR", parts::capsule(0.07f, 0.7f), m::trousers(), {0.12f, 0.6f, 0.0f},
-                                    aboutZ(4.0f), [](engine::CapsuleCollider& c) {
-                                      c.setRadius(0.07f);
-                                      c.setHeight(0.7f);
-                                    });
-  bodyPart<engine::CapsuleCollider>(rider, "Torso", parts::capsule(0.13f, 0.58f), m::shirt(), {0.0f, 1.31f, 0.0f},
+  // The legs reach from the deck's top (y 0.23) up into the torso's round
+  // bottom, so no gap shows at the hips however he bends.
+  for (float side : {-1.0f, 1.0f}) {
+    SceneObject& leg = bodyPart<engine::CapsuleCollider>(
+        rider, side < 0.0f ? "LegL" : "LegR", parts::capsule(0.07f, 0.8f), m::trousers(), {side * 0.08f, 0.635f, 0.0f},
+        aboutZ(side * 3.0f), [](engine::CapsuleCollider& c) {
+          c.setRadius(0.07f);
+          c.setHeight(0.8f);
+        });
+    // The sole on the deck's top.
+    parts::visual(leg, "Shoe", parts::roundedBox({0.13f, 0.07f, 0.24f}, 0.03f), m::shoe(), {0.0f, -0.365f, 0.0f});
+  }
+  bodyPart<engine::CapsuleCollider>(rider, "Torso", parts::capsule(0.13f, 0.58f), m::shirt(), {0.0f, 1.25f, 0.0f},
                                     engine::identityRotation(), [](engine::CapsuleCollider& c) {
                                       c.setRadius(0.13f);
                                       c.setHeight(0.58f);
                                     });
-  bodyPart<engine::CapsuleCollider>(rider, "ArmL", parts::capsule(0.05f, 0.62f), m::skin(), {-0.3f, 1.32f, 0.0f},
-                                    aboutZ(-25.0f), [](engine::CapsuleCollider& c) {
-                                      c.setRadius(0.05f);
-                                      c.setHeight(0.62f);
-                                    });
-  bodyPart<engine::CapsuleCollider>(rider, "ArmR", parts::capsule(0.05f, 0.62f), m::skin(), {0.3f, 1.32f, 0.0f},
-                                    aboutZ(25.0f), [](engine::CapsuleCollider& c) {
-                                      c.setRadius(0.05f);
-                                      c.setHeight(0.62f);
-                                    });
+  for (float side : {-1.0f, 1.0f}) {
+    bodyPart<engine::CapsuleCollider>(rider, side < 0.0f ? "ArmL" : "ArmR", parts::capsule(0.05f, 0.62f), m::skin(),
+                                      {side * 0.3f, 1.26f, 0.0f}, aboutZ(side * 25.0f), [](engine::CapsuleCollider& c) {
+                                        c.setRadius(0.05f);
+                                        c.setHeight(0.62f);
+                                      });
+  }
   SceneObject& head = bodyPart<engine::SphereCollider>(rider, "Head", parts::sphere(0.17f), m::skin(),
-                                                       {0.0f, 1.83f, 0.0f}, engine::identityRotation(),
+                                                       {0.0f, 1.77f, 0.0f}, engine::identityRotation(),
                                                        [](engine::SphereCollider& c) { c.setRadius(0.17f); });
   parts::visual(head, "Cap", parts::sphere(0.175f), m::bag(1), {0.0f, 0.05f, -0.01f});
 
   engine::ObjectPtr bags = makeModelHolder("Bag", makeBagModel);
   bags->setParent(&rider, false);
-  bags->setLocalPosition({0.0f, 1.3f, -0.25f});
+  bags->setLocalPosition({0.0f, 1.24f, -0.25f});
   out.bags = bags.get();
 
   out.bodyTarget = &parts::child(rider, "Bodytarget", Vec3(0.0f));

@@ -110,11 +110,18 @@ void SkateBoard::onFrame() {
       rollRate = 15.0f;
     }
     Bodytarget->setLocalPosition(lean);
+    // The roll tilts the board about the corridor's axis from under his
+    // feet: on top of his heading, so that a rider facing down the track
+    // (turned half round) keeps the board along it from the first frame.
+    roll = roll * self.rotation();
     skyboardchild->setRotation(engine::nlerp(skyboardchild->rotation(), roll, dt * rollRate));
   }
 
+  // Letting go of the steering keys is the keyboard's lift of a finger: he
+  // keeps the lane he is in.
   const engine::Input* input = runtime().find<engine::Input>();
-  if (input && input->primaryReleasedThisFrame()) LastXPos = self.position().x;
+  const bool keysLetGo = joystick && joystick->keysReleasedThisFrame();
+  if ((input && input->primaryReleasedThisFrame()) || keysLetGo) LastXPos = self.position().x;
 }
 
 void SkateBoard::Anim1() {

@@ -5,8 +5,8 @@
 //
 // The riding step runs only while GameEnd is false; the round start clears it.
 // Steering is relative: while the finger is down the rider seeks
-// LastXPos - 2.5 * h, and a release of the primary pointer moves LastXPos to
-// wherever he is, so he keeps his lane.
+// LastXPos - 2.5 * h, and a release of the primary pointer (or of the
+// steering keys) moves LastXPos to wherever he is, so he keeps his lane.
 //
 // Contacts are decided by the tag of the object that owns the collider
 // touched. Past the finish line the rider rolls on by a fixed step per frame

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/anim/rig_constraint.h"
@@ -102,27 +103,31 @@ TEST_F(RiderPose, JointsHoldTogetherAndPlantedFeetStayOnTheDeckInEveryMotion) {
 
   // The trick goes down into a crouch; a win throws both hands over the head.
   pose_->apply(game::stickmanMotion("SkyBoard", 0.5f));
-  EXPECT_LT(part(StickmanPose::Head).localPosition().y, head0 - 0.2f);
+  EXPECT_LT(part(StickmanPose::Head).localPosition().y, head0 - 0.1f);
   pose_->apply(game::stickmanMotion("Win", 0.1f));
   for (int s = 0; s < 2; ++s) EXPECT_GT(hand(s).y, part(StickmanPose::Head).localPosition().y) << s;
 }
 
-TEST_F(RiderPose, RidingPushesWithTheBackFootAndLeansTowardTheRigTarget) {
-  animator_->setBool("Move", true);
-  const float restZ = foot(1).z;
-  float behind = 0.0f, ahead = 0.0f;
-  // One push cycle, frame by frame: the pushing foot goes behind him (he
-  // faces +z) and comes forward again, while the other stays put.
-  const float standing = foot(0).y;
-  for (int i = 0; i < 48; ++i) {
-    runtime_.frame(1.0f / 60.0f);
-    ASSERT_EQ(animator_->stateName(), "Move");
-    behind = std::min(behind, foot(1).z - restZ);
-    ahead = std::max(ahead, foot(1).z - restZ);
-    EXPECT_NEAR(foot(0).y, standing, 0.02f);
+TEST_F(RiderPose, RidingKeepsBothFeetOnTheDeckAndLeansTowardTheRigTarget) {
+  // Through the riding cycle and the trick, frame by frame: the hips give
+  // and the arms swing, but both feet stay on the deck, one ahead of the
+  // other along the board (he faces +z), never spread across it.
+  const float standing[2] = {foot(0).y, foot(1).y};
+  for (const char* state : {"Move", "SkyBoard"}) {
+    animator_->setBool("Move", true);
+    animator_->setBool("SkyBoard", std::string(state) == "SkyBoard");
+    for (int i = 0; i < 54; ++i) {
+      runtime_.frame(1.0f / 60.0f);
+      ASSERT_EQ(animator_->stateName(), state);
+      const std::string at = std::string(state) + ", frame " + std::to_string(i);
+      for (int s = 0; s < 2; ++s) {
+        EXPECT_NEAR(foot(s).y, standing[s], 1e-3f) << at;
+        EXPECT_LT(std::fabs(foot(s).x), 0.15f) << at;
+        EXPECT_LT(std::fabs(foot(s).z), 0.4f) << at;
+      }
+      EXPECT_GE(foot(0).z, foot(1).z) << at;
+    }
   }
-  EXPECT_LT(behind, -0.2f);
-  EXPECT_GT(ahead, 0.2f);
 
   // The steering moves the rig target sideways: the body tips that way.
   target_->setLocalPosition(Vec3(0.3f, 0, 0));

@@ -371,6 +371,31 @@ TEST_F(RiderTest, ReleaseAnchorsTheLaneAndTouchingAgainDoesNotSnapBack) {
   EXPECT_NEAR(x(), released + 1.25f, 1e-3f);
 }
 
+TEST_F(RiderTest, ReleasingASteeringKeyKeepsTheLaneAsAFingerDoes) {
+  build();
+  run(1);
+  skate_->GameEnd = false;
+  float lane = 0.0f;
+  // Right, then D, then Left with A held over it: each release leaves him
+  // where he is, and the next key steers on from there.
+  const struct Press {
+    std::vector<Key> keys;
+    float shift;  // toward the joystick's -x for a push right
+  } presses[] = {{{Key::Right}, -2.5f}, {{Key::D}, -2.5f}, {{Key::Left, Key::A}, 2.5f}};
+  for (const Press& p : presses) {
+    for (Key k : p.keys) input_->keyDown(k);
+    run(60);
+    // At the edge of the range he passes it by one steering step a frame.
+    EXPECT_NEAR(x(), std::clamp(lane + p.shift, -2.7f, 2.3f), 0.4f);
+    for (Key k : p.keys) input_->keyUp(k);
+    run(1);
+    lane = x();
+    EXPECT_EQ(skate_->LastXPos, lane);
+    run(60);
+    EXPECT_NEAR(x(), lane, 1e-5f) << "no snap back to the old anchor";
+  }
+}
+
 TEST_F(RiderTest, LeanAndBoardRollFollowTheCycleCounter) {
   struct Case {
     int count;
@@ -399,7 +424,10 @@ TEST_F(RiderTest, LeanAndBoardRollFollowTheCycleCounter) {
     EXPECT_NEAR(lean.x, c.leanX, 1e-5f);
     EXPECT_NEAR(lean.y, c.leanY, 1e-5f);
     EXPECT_EQ(lean.z, 0.0f);
-    const Quat target = fromEulerDegrees(Vec3(0, 0, c.rollDegrees));
+    // The roll is about the track's axis, on top of his heading (he faces
+    // -z): the board never turns across the track.
+    EXPECT_TRUE(sameRotation(start, t.rider_->rotation())) << "the board starts along his heading";
+    const Quat target = fromEulerDegrees(Vec3(0, 0, c.rollDegrees)) * t.rider_->rotation();
     EXPECT_TRUE(sameRotation(t.skate_->skyboardchild->rotation(), nlerp(start, target, c.rollT)));
     if (c.rollT == 1.0f) {
       EXPECT_TRUE(sameRotation(t.skate_->skyboardchild->rotation(), target));
