@@ -54,10 +54,10 @@ class InputFeed : public engine::PointerSink {
       engine::Key key;
     };
     static constexpr Named kKeys[] = {
-        {"Left", engine::Key::Left},     {"Right", engine::Key::Right},   {"Up", engine::Key::Up},
-        {"Down", engine::Key::Down},     {"A", engine::Key::A},           {"D", engine::Key::D},
-        {"W", engine::Key::W},           {"S", engine::Key::S},           {"Space", engine::Key::Space},
-        {"Escape", engine::Key::Escape}, {"AC Back", engine::Key::Escape}};
+        {"Left", engine::Key::Left},   {"Right", engine::Key::Right},   {"Up", engine::Key::Up},
+        {"Down", engine::Key::Down},   {"A", engine::Key::A},           {"D", engine::Key::D},
+        {"W", engine::Key::W},         {"S", engine::Key::S},           {"P", engine::Key::P},
+        {"Space", engine::Key::Space}, {"Escape", engine::Key::Escape}, {"AC Back", engine::Key::Escape}};
     for (const Named& k : kKeys) {
       if (k.name == name) {
         key = k.key;
@@ -123,11 +123,14 @@ struct WindowMode::State {
   }
 
   void paused(bool on) {
+    // The game hears it too: a ride under way pauses behind its pause panel.
+    runtime.hostPaused(on);
     engine::AudioDevice* audio = runtime.find<engine::AudioDevice>();
     if (!audio) return;
     if (on) {
       audio->pauseAll();
-    } else {
+    } else if (!runtime.paused()) {
+      // A game that paused itself keeps its sound still until it resumes.
       audio->resumeAll();
     }
   }

@@ -23,6 +23,8 @@
 //                   routines and drops its pending delayed calls.
 //  6. onDestroy   - when its object is destroyed (end of frame, or at once
 //                   with destroyImmediate), after onDisable.
+// Outside the frame order, onHostPause tells a started behaviour that the
+// app went to the background or came back (Runtime::hostPaused).
 // Objects that are not active in the hierarchy get no calls at all, and
 // neither do templates (objects outside a scene).
 //
@@ -54,6 +56,9 @@ class Behaviour : public ComponentKind<Behaviour> {
   virtual void onTriggerEnter(Collider&) {}
   virtual void onTriggerExit(Collider&) {}
   virtual void onCollisionEnter(const Collision&) {}
+  // The host (the window, the page) went to the background (true) or came
+  // back (false); see Runtime::hostPaused. Started behaviours only.
+  virtual void onHostPause(bool /*paused*/) {}
 
   bool hasStarted() const { return started_; }
 

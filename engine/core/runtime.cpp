@@ -44,10 +44,18 @@ Runtime::~Runtime() {
 void Runtime::frame(float deltaTime) {
   g_current = this;
   inFrame_ = true;
-  if (!(deltaTime >= 0.0f)) deltaTime = 0.0f;
+  if (!(deltaTime >= 0.0f) || paused_) deltaTime = 0.0f;
   deltaTime_ = std::min(deltaTime, settings_.maximumDeltaTime);
   time_ += deltaTime_;
   ++frameCount_;
+
+  if (paused_) {
+    runStage(Stage::Input, deltaTime_);
+    runStage(Stage::Render, deltaTime_);
+    endOfFrame();
+    inFrame_ = false;
+    return;
+  }
 
   if (active_) active_->runFirstFrames();
   persistent_->runFirstFrames();
@@ -168,7 +176,13 @@ bool Runtime::loadScene(std::string_view name) {
   return true;
 }
 
+void Runtime::hostPaused(bool paused) {
+  if (active_) active_->runHostPause(paused);
+  persistent_->runHostPause(paused);
+}
+
 void Runtime::switchTo(std::unique_ptr<Scene> scene) {
+  paused_ = false;
   if (active_) {
     active_->destroyAll();
     compactRoutines();

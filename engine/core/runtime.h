@@ -14,6 +14,9 @@
 //   8. after movement- onAfterMovement
 //   9. render        - Stage::Render callbacks
 //  10. end of frame  - destroys made with destroy(), then a scene switch
+// While the runtime is paused (setPaused) a frame runs only steps 2, 9 and
+// 10: controls can still be pressed and the screen is drawn, but no game time
+// passes and nothing of the game moves.
 // The frame time is clamped to maximumDeltaTime; headless runs pass a fixed
 // frame time, so the same inputs give the same frames.
 #include <cstdint>
@@ -88,6 +91,16 @@ class Runtime {
   int targetFrameRate() const { return targetFrameRate_; }
   void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
   Random& random() { return random_; }
+
+  // --- pause ---
+  // A paused frame keeps deltaTime 0 and game time still. A scene switch
+  // ends the pause: the new scene starts running.
+  void setPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+  // The host went to the background (true) or came back (false): every
+  // started behaviour hears it through onHostPause, and the game decides
+  // whether to pause. The host stops calling frame() meanwhile anyway.
+  void hostPaused(bool paused);
 
   // --- stages ---
   // fn gets the frame time (the fixed step for Stage::FixedStep). Returns an id.
@@ -201,6 +214,7 @@ class Runtime {
   std::uint64_t fixedStepCount_ = 0;
   int targetFrameRate_ = 60;
   bool inFrame_ = false;
+  bool paused_ = false;
 
   std::map<std::string, SceneBuilder, std::less<>> builders_;
   std::unique_ptr<Scene> active_;

@@ -188,6 +188,14 @@ void Scene::runAfterMovement() {
   }
 }
 
+void Scene::runHostPause(bool paused) {
+  const std::size_t n = behaviours_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Behaviour* b = behaviours_[i];
+    if (b && b->live_ && b->started_) contain(b, "onHostPause", [b, paused] { b->onHostPause(paused); });
+  }
+}
+
 void Scene::flushDestroyed() {
   // Destroy calls may schedule more destroys.
   while (!toDestroy_.empty()) {

@@ -70,6 +70,7 @@ class Scene {
   void runFirstFrames();
   void runFrame();
   void runAfterMovement();
+  void runHostPause(bool paused);
   void flushDestroyed();
   void destroyAll();
   void clearGraveyard() { graveyard_.clear(); }

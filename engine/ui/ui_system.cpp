@@ -143,6 +143,25 @@ void UiSystem::update(const Input& input) {
     if (p.pressedThisFrame) pointerDown(p.id, p.pressPosition);
     if (p.releasedThisFrame) pointerUp(p.id, p.position);
   }
+  clickByKeys(input);
+}
+
+void UiSystem::clickByKeys(const Input& input) {
+  // Found before any is clicked: a click that shows another control bound to
+  // the same key does not pass the key on to it in the same frame.
+  std::vector<Ref<Button>> due;
+  for (SceneObject* o : drawList()) {
+    auto* button = o->getComponent<Button>();
+    if (!button || button->keys.empty()) continue;
+    const bool pressed =
+        std::any_of(button->keys.begin(), button->keys.end(), [&input](Key k) { return input.keyPressedThisFrame(k); });
+    if (!pressed) continue;
+    const auto* rect = o->getComponent<RectTransform>();
+    if (rect && buttonAt(rect->screenRect().centre()) == button) due.emplace_back(button);
+  }
+  for (const Ref<Button>& b : due) {
+    if (Button* button = b.get()) button->click();
+  }
 }
 
 }  // namespace engine

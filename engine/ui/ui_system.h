@@ -61,10 +61,13 @@ class UiSystem {
   // A press and release at one point.
   bool pressAt(Vec2 screen);
 
-  // The input stage: screen size and pointer presses and releases from Input.
+  // The input stage: screen size and pointer presses and releases from
+  // Input, then the buttons clicked by a key pressed in this frame.
   void update(const Input& input);
 
  private:
+  void clickByKeys(const Input& input);
+
   Runtime& runtime_;
   Vec2 screen_;
   std::map<int, Ref<Button>> pressed_;

@@ -6,11 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/input/input.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
@@ -129,6 +131,9 @@ class Button : public Cloneable<Button, Component> {
   std::string operation;
   // The whole number handed to the operation, for one that takes one.
   std::optional<int> argument;
+  // Keys that click it too, as a press on its centre would: only while a
+  // press there would reach it (nothing drawn over it swallows the press).
+  std::vector<Key> keys;
 
   void bind(Behaviour& behaviour, std::string operationName);
   void bind(Behaviour& behaviour, std::string operationName, int operationArgument);

@@ -206,6 +206,21 @@ std::vector<SpriteLayer> iconLayers(std::string_view name) {
     }
     return l;
   }
+  if (name == "pause") {
+    return {{[](Vec2 p) {
+      return unite(roundedBox(p, {-0.32f, 0}, {0.17f, 0.68f}, 0.06f), roundedBox(p, {0.32f, 0}, {0.17f, 0.68f}, 0.06f));
+    }}};
+  }
+  if (name == "hand") {
+    // A pointing hand, white with a dark rim so that it reads on any floor.
+    const auto hand = [](Vec2 p, float grow) {
+      float d = roundedBox(p, {0.05f, -0.42f}, {0.36f + grow, 0.34f + grow}, 0.18f);
+      d = unite(d, segment(p, {-0.12f, -0.2f}, {-0.12f, 0.72f}, 0.13f + grow));
+      d = unite(d, segment(p, {-0.32f, -0.38f}, {-0.62f, -0.05f}, 0.11f + grow));
+      return d;
+    };
+    return {{[=](Vec2 p) { return hand(p, 0.08f); }, 0.15f}, {[=](Vec2 p) { return hand(p, 0.0f); }, 1.0f}};
+  }
   return {};
 }
 
@@ -213,8 +228,8 @@ std::vector<SpriteLayer> iconLayers(std::string_view name) {
 
 const std::vector<std::string>& iconNames() {
   static const std::vector<std::string> names = {
-      "diamond", "key",      "chest",     "chest_open", "lock",      "locked_cell",  "skateboard",   "bag",
-      "gift",    "sound_on", "sound_off", "music_on",   "music_off", "vibration_on", "vibration_off"};
+      "diamond",  "key",       "chest",    "chest_open", "lock",         "locked_cell",   "skateboard", "bag", "gift",
+      "sound_on", "sound_off", "music_on", "music_off",  "vibration_on", "vibration_off", "pause",      "hand"};
   return names;
 }
 

@@ -2,7 +2,8 @@
 // The game's own UI sprites, painted from the engine's shape functions and
 // registered with it by name: "diamond", "key", "chest", "chest_open",
 // "lock", "locked_cell", "skateboard", "bag", "gift", "sound_on", "sound_off", "music_on",
-// "music_off", "vibration_on", "vibration_off".
+// "music_off", "vibration_on", "vibration_off", "pause", "hand" (a pointing
+// hand, for the start screen's hint).
 #include <string>
 #include <vector>
 

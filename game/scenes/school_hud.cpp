@@ -6,6 +6,8 @@
 #include "engine/ui/rect_transform.h"
 #include "game/audio/audio.h"
 #include "game/content/icons.h"
+#include "game/hud/pause_panel.h"
+#include "game/hud/sound_icon.h"
 #include "game/hud/ui_manager.h"
 #include "game/reporting/round_reporter.h"
 #include "game/scenes/chest_screen.h"
@@ -46,26 +48,71 @@ engine::ObjectPtr flyingLetterTemplate() {
   return letter;
 }
 
+// The three switches in a row, each a button whose icon shows its state
+// (green when on, grey and struck through when off) over a label naming it.
+SceneObject& buildSwitches(engine::Scene& scene, SceneObject& card, Audio& audio) {
+  const Vec4 off(0.58f, 0.58f, 0.62f, 1.0f);
+  audio.SoundOnImg = tinted("sound_on", kGo);
+  audio.SoundOffImg = tinted("sound_off", off);
+  audio.MusicOn = tinted("music_on", kGo);
+  audio.MusicOff = tinted("music_off", off);
+  audio.VibrateOn = tinted("vibration_on", kGo);
+  audio.VibrateOff = tinted("vibration_off", off);
+  SceneObject& row = node(scene, card, "Switches", Vec2(0.5f), Vec2(0.0f, 45.0f), Vec2(400.0f, 160.0f));
+  struct Switch {
+    const char* name;
+    const char* caption;
+    const engine::Sprite& sprite;
+    const char* operation;
+    engine::Ref<engine::Button>& field;
+  };
+  const Switch switches[] = {{"Sound", "SOUND", audio.SoundOnImg, "SoundOff", audio.Sound},
+                             {"Music", "MUSIC", audio.MusicOn, "MusicOffFunc", audio.Musicc},
+                             {"Vibrate", "VIBRATION", audio.VibrateOn, "VibrateClose", audio.Vibrate}};
+  float x = -130.0f;
+  for (const Switch& w : switches) {
+    w.field =
+        &button(scene, row, w.name, Vec2(0.5f), Vec2(x, 22.0f), Vec2(104.0f), w.sprite, kWhite, audio, w.operation);
+    label(scene, node(scene, row, std::string(w.name) + "Label", Vec2(0.5f), Vec2(x, -55.0f), Vec2(130.0f, 30.0f)),
+          "Text", w.caption, 22.0f, kInk);
+    x += 130.0f;
+  }
+  return row;
+}
+
 void buildSoundPanel(engine::Scene& scene, SceneObject& canvas, Audio& audio, SchoolHud& hud) {
   SceneObject* card = nullptr;
   SceneObject& panel = modal(scene, canvas, "SoundPanel", card);
   label(scene, node(scene, *card, "Title", Vec2(0.5f, 1.0f), Vec2(0.0f, -70.0f), Vec2(400.0f, 60.0f)), "Text",
         "SETTINGS", 44.0f, kInk);
-  audio.SoundOnImg = engine::Sprite("sound_on");
-  audio.SoundOffImg = engine::Sprite("sound_off");
-  audio.MusicOn = engine::Sprite("music_on");
-  audio.MusicOff = engine::Sprite("music_off");
-  audio.VibrateOn = engine::Sprite("vibration_on");
-  audio.VibrateOff = engine::Sprite("vibration_off");
-  audio.Sound = &button(scene, *card, "Sound", Vec2(0.5f), Vec2(-130.0f, 10.0f), Vec2(110.0f), audio.SoundOnImg, kInk,
-                        audio, "SoundOff");
-  audio.Musicc = &button(scene, *card, "Music", Vec2(0.5f), Vec2(0.0f, 10.0f), Vec2(110.0f), audio.MusicOn, kInk, audio,
-                         "MusicOffFunc");
-  audio.Vibrate = &button(scene, *card, "Vibrate", Vec2(0.5f), Vec2(130.0f, 10.0f), Vec2(110.0f), audio.VibrateOn, kInk,
-                          audio, "VibrateClose");
+  hud.switches = &buildSwitches(scene, *card, audio);
   textButton(scene, *card, "Close", Vec2(0.0f, -170.0f), "OK", kGo, audio, "soundPanelActive");
   audio.SoundPanel = panel;
   hud.soundPanel = &panel;
+}
+
+// The pause control, top left while riding, and its panel over everything.
+void buildPause(engine::Scene& scene, SceneObject& canvas, SchoolHud& hud) {
+  PausePanel& pause = scene.createObject("PausePanel").addComponent<PausePanel>();
+  engine::Button& control = button(scene, canvas, "PauseButton", Vec2(0.0f, 1.0f), Vec2(40.0f, -118.0f), Vec2(56.0f),
+                                   engine::Sprite("circle"), kCard, pause, "Pause");
+  control.keys = {engine::Key::Escape, engine::Key::P};
+  image(node(scene, control.object(), "Icon", Vec2(0.5f), Vec2(0.0f), Vec2(30.0f)), engine::Sprite("pause"), kInk);
+  control.object().setActive(false);
+  pause.PauseButton = control.object();
+  hud.pause = &control;
+
+  SceneObject* card = nullptr;
+  SceneObject& panel = modal(scene, canvas, "PausePanel", card, Vec2(440.0f, 560.0f));
+  label(scene, node(scene, *card, "Title", Vec2(0.5f, 1.0f), Vec2(0.0f, -60.0f), Vec2(400.0f, 60.0f)), "Text", "PAUSED",
+        44.0f, kInk);
+  hud.resume = &textButton(scene, *card, "Resume", Vec2(0.0f, -95.0f), "RESUME", kGo, pause, "Resume");
+  hud.resume->keys = {engine::Key::Escape, engine::Key::P};
+  hud.pauseRestart = &textButton(scene, *card, "Restart", Vec2(0.0f, -205.0f), "RESTART", kStop, pause, "Restart");
+  pause.Panel = panel;
+  pause.Card = *card;
+  pause.Switches = hud.switches;
+  hud.pausePanel = &panel;
 }
 
 }  // namespace
@@ -99,7 +146,7 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
   // The key row, top left; slots dim until lit.
   const engine::Sprite keyDim = tinted("key", kDim);
   ui.ActiveKey = tinted("key", kGold);
-  SceneObject& keys = node(scene, canvas, "KeyMovePos", Vec2(0.0f, 1.0f), Vec2(100.0f, -115.0f), Vec2(140.0f, 44.0f));
+  SceneObject& keys = node(scene, canvas, "KeyMovePos", Vec2(0.0f, 1.0f), Vec2(150.0f, -118.0f), Vec2(140.0f, 44.0f));
   for (int i = 0; i < 3; ++i) {
     image(node(scene, keys, "Key" + std::to_string(i + 1), Vec2(0.5f), Vec2((i - 1) * 46.0f, 0.0f), Vec2(40.0f)),
           keyDim, kWhite);
@@ -135,8 +182,13 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
         "Text", "SHOP", 22.0f, kInk);
   hud.settings = &button(scene, start, "Settings", Vec2(1.0f, 0.0f), Vec2(-80.0f, 90.0f), Vec2(110.0f),
                          engine::Sprite("circle"), kCard, ui, "SoundSettings");
-  image(node(scene, hud.settings->object(), "Icon", Vec2(0.5f), Vec2(0.0f), Vec2(64.0f)), engine::Sprite("sound_on"),
-        kInk);
+  SceneObject& speaker = node(scene, hud.settings->object(), "Icon", Vec2(0.5f), Vec2(0.0f, 8.0f), Vec2(56.0f));
+  image(speaker, engine::Sprite("sound_on"), kInk);
+  SoundIcon& shown = speaker.addComponent<SoundIcon>();
+  shown.on = engine::Sprite("sound_on");
+  shown.off = engine::Sprite("sound_off");
+  label(scene, node(scene, hud.settings->object(), "Label", Vec2(0.5f, 0.0f), Vec2(0.0f, 22.0f), Vec2(110.0f, 30.0f)),
+        "Text", "SOUND", 22.0f, kInk);
   ui.StartPanel = start;
 
   // Level complete: the diamonds won, the multiplier, the next control.
@@ -185,6 +237,7 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
   hud.chestNext = chest.next;
 
   if (audio) buildSoundPanel(scene, canvas, *audio, hud);
+  buildPause(scene, canvas, hud);
   return hud;
 }
 

@@ -2,7 +2,8 @@
 // The HUD of the gameplay scene "School": one 540 x 960 portrait canvas with
 // the start panel, the letter panel, the energy and distance bars, the diamond
 // counter, the key row, the level labels, the level-complete, level-failed and
-// chest panels and the sound manager's settings panel, wired to a UIManager;
+// chest panels, the sound manager's settings panel and the pause control and
+// panel, wired to a UIManager;
 // and the scene's round reporter (FacebookTest).
 #include <vector>
 
@@ -31,6 +32,11 @@ struct SchoolHud {
   engine::Button* moreKeys = nullptr;   // the chest panel's key reward control
   engine::Button* chestNext = nullptr;
   engine::SceneObject* soundPanel = nullptr;  // null without a sound manager
+  engine::SceneObject* switches = nullptr;    // its row of switches; null without a sound manager
+  engine::Button* pause = nullptr;            // top left, shown while riding
+  engine::SceneObject* pausePanel = nullptr;
+  engine::Button* resume = nullptr;        // on the pause panel
+  engine::Button* pauseRestart = nullptr;  // on the pause panel
 };
 
 // Call from the scene builder. With `audio` (the sound manager on its own

@@ -482,9 +482,93 @@ TEST(Settings, TheSettingsControlOpensTheSoundPanelWhoseSwitchesWork) {
   r.press(r.hud.settings);
   EXPECT_TRUE(r.hud.soundPanel->activeSelf());
   EXPECT_TRUE(r.ui->GameEnd);
+  // Each switch shows its state; the settings control's speaker shows
+  // sound on while the effects or the music still sound.
+  const auto shown = [](const engine::Ref<Button>& b) { return b->object().getComponent<UiImage>()->sprite; };
+  const UiImage& speaker = *r.hud.settings->object().findChild("Icon")->getComponent<UiImage>();
   r.press(r.audio->Musicc.get());
   EXPECT_EQ(r.stored("Music"), 1);
-  EXPECT_EQ(r.audio->Musicc->object().getComponent<UiImage>()->sprite.name, "music_off");
+  EXPECT_EQ(shown(r.audio->Musicc), r.audio->MusicOff);
+  EXPECT_NE(r.audio->MusicOff, r.audio->MusicOn);
+  EXPECT_EQ(speaker.sprite.name, "sound_on");
+  r.press(r.audio->Sound.get());
+  EXPECT_EQ(shown(r.audio->Sound), r.audio->SoundOffImg);
+  r.frames(1);
+  EXPECT_EQ(speaker.sprite.name, "sound_off");
+  r.press(r.audio->Musicc.get());
+  EXPECT_EQ(shown(r.audio->Musicc), r.audio->MusicOn);
+  r.frames(1);
+  EXPECT_EQ(speaker.sprite.name, "sound_on");
+}
+
+TEST(Pause, ThePauseControlStopsTheRideBehindAPanelWithResumeRestartAndTheSwitches) {
+  Round r({"AB"});
+  Input& input = Input::install(r.rt);
+  r.start();
+  auto key = [&](Key k) {
+    input.keyDown(k);
+    r.frames(1);
+    input.keyUp(k);
+    r.frames(1);  // the HUD reads the key a frame after it lands
+  };
+  // Nothing to pause before the ride: no control, and the keys and the host
+  // going away leave the game running.
+  EXPECT_FALSE(r.hud.pause->object().activeInHierarchy());
+  key(Key::Escape);
+  r.rt.hostPaused(true);
+  r.rt.hostPaused(false);
+  EXPECT_FALSE(r.rt.paused());
+
+  r.press(r.hud.start);
+  r.frames(1);
+  ASSERT_TRUE(r.hud.pause->object().activeInHierarchy());
+  SceneObject& switches = *r.hud.switches;
+  SceneObject* home = switches.parent();
+  r.press(r.hud.pause);
+  ASSERT_TRUE(r.rt.paused());
+  EXPECT_TRUE(r.hud.pausePanel->activeInHierarchy());
+  EXPECT_FALSE(r.hud.pause->object().activeInHierarchy());
+  EXPECT_TRUE(switches.activeInHierarchy()) << "the switches show on the pause panel";
+  // No game time passes and nothing scheduled runs; the switches still work.
+  const double time = r.rt.time();
+  r.ui->invoke("NextButtonActive", 0.01f);
+  r.frames(30);
+  EXPECT_EQ(r.rt.time(), time);
+  EXPECT_FALSE(r.ui->NextLevelButton->activeSelf());
+  r.press(r.audio->Vibrate.get());
+  EXPECT_EQ(r.stored("Vibrate"), 1);
+
+  // Escape resumes (the same key does not pause again in that frame), P
+  // pauses, and the resume control resumes.
+  key(Key::Escape);
+  EXPECT_FALSE(r.rt.paused());
+  EXPECT_FALSE(r.hud.pausePanel->activeInHierarchy());
+  EXPECT_EQ(switches.parent(), home);
+  r.frames(2);
+  EXPECT_GT(r.rt.time(), time);
+  EXPECT_TRUE(r.ui->NextLevelButton->activeSelf()) << "the delayed call ran once the game went on";
+  r.ui->NextLevelButton->setActive(false);
+  key(Key::P);
+  EXPECT_TRUE(r.rt.paused());
+  r.press(r.hud.resume);
+  EXPECT_FALSE(r.rt.paused());
+
+  // The host going to the background mid-ride pauses behind the same panel,
+  // and coming back leaves it paused until the player resumes.
+  r.rt.hostPaused(true);
+  EXPECT_TRUE(r.rt.paused());
+  EXPECT_TRUE(r.hud.pausePanel->activeSelf());
+  r.rt.hostPaused(false);
+  r.frames(2);
+  EXPECT_TRUE(r.rt.paused());
+
+  // Restart plays the level again in a fresh scene, running.
+  const int loads = r.schoolLoads;
+  r.press(r.hud.pauseRestart);
+  r.frames(1);
+  EXPECT_EQ(r.schoolLoads, loads + 1);
+  EXPECT_FALSE(r.rt.paused());
+  EXPECT_EQ(r.analytics->lines().back(), "progression fail Level 0");
 }
 
 TEST(LetterPanel, TheWordHolderVariantBuildsAndTheHolderLabels) {
