@@ -64,13 +64,19 @@ void Runtime::frame(float deltaTime) {
 
   fixedAccumulator_ += deltaTime_;
   const double step = settings_.fixedDeltaTime;
+  int due = 0;
   if (step > 0) {
     while (fixedAccumulator_ + kTimeEpsilon >= step) {
       fixedAccumulator_ -= step;
-      ++fixedStepCount_;
-      runStage(Stage::FixedStep, settings_.fixedDeltaTime);
+      ++due;
     }
   }
+  for (int i = 0; i < due; ++i) {
+    fixedStepsLeft_ = due - i;
+    ++fixedStepCount_;
+    runStage(Stage::FixedStep, static_cast<float>(step));
+  }
+  fixedStepsLeft_ = 1;
 
   if (active_) active_->runFrame();
   persistent_->runFrame();

@@ -6,7 +6,9 @@
 //   2. input         - Stage::Input callbacks (pointer, joystick)
 //   3. physics       - Stage::FixedStep callbacks once per fixed step due
 //                      (accumulated frame time); contact events are delivered
-//                      inside them, after each step, before any game logic
+//                      inside them, after each step, before any game logic;
+//                      fixedStepsLeft() tells a step how many of the frame's
+//                      steps remain
 //   4. every frame   - onFrame of every live, started behaviour
 //   5. routines      - routines whose wait is over
 //   6. tweens        - Stage::Tweens callbacks
@@ -88,6 +90,10 @@ class Runtime {
   double time() const { return time_; }
   std::uint64_t frameCount() const { return frameCount_; }
   std::uint64_t fixedStepCount() const { return fixedStepCount_; }
+  // While a Stage::FixedStep callback runs: the fixed steps of this frame
+  // still to run, the running one included (1 in the frame's last step).
+  // Outside them, 1.
+  int fixedStepsLeft() const { return fixedStepsLeft_; }
   int targetFrameRate() const { return targetFrameRate_; }
   void setTargetFrameRate(int fps) { targetFrameRate_ = fps; }
   Random& random() { return random_; }
@@ -212,6 +218,7 @@ class Runtime {
   double fixedAccumulator_ = 0.0;
   std::uint64_t frameCount_ = 0;
   std::uint64_t fixedStepCount_ = 0;
+  int fixedStepsLeft_ = 1;
   int targetFrameRate_ = 60;
   bool inFrame_ = false;
   bool paused_ = false;

@@ -35,7 +35,12 @@
 // TransformListener in engine/core/object.h): a collider without a body and a
 // kinematic body are moved there (a kinematic body carries the velocity of
 // that move into its contacts, so it pushes dynamic bodies); a dynamic body
-// is teleported there and keeps its velocity. After the step every dynamic
+// is teleported there and keeps its velocity. A kinematic body, and a
+// trigger that follows a body (unless it meets by bounds), travel a move over
+// the fixed steps left in the frame, an even share each: one frame's move is
+// met step by step, so a long frame does not carry them through a trigger or
+// a solid without touching it. Whatever a contact call is told, game code has
+// already put the object at the end of the move. After the step every dynamic
 // body that moved writes its pose back to its object. A collider's shape follows
 // the lossy scale of its object.
 //
@@ -234,8 +239,10 @@ class PhysicsWorld {
   void setGravity(const Vec3& gravity);
 
   // One step of dt seconds: read moved transforms, simulate, write dynamic
-  // poses back, deliver contact calls. The fixed-step stage calls it.
-  void step(float dt);
+  // poses back, deliver contact calls. The fixed-step stage calls it, with
+  // the frame's steps still to run (this one included), over which the
+  // moves of kinematic bodies and of triggers that follow a body are spread.
+  void step(float dt, int stepsLeftInFrame = 1);
 
   // From the next step on, no collider of one body meets a collider of the
   // other (no contact, no events; a trigger pair between them gets its exit),

@@ -124,6 +124,14 @@ btTransform colliderPose(const Collider& c) {
   return btTransform(toBt(o.rotation()), toBt(centre));
 }
 
+// The pose `1 / stepsLeft` of the way from `from` to `to`: a move spread evenly
+// over the steps left in the frame.
+btTransform towards(const btTransform& from, const btTransform& to, int stepsLeft) {
+  if (stepsLeft <= 1) return to;
+  const btScalar t = btScalar(1) / static_cast<btScalar>(stepsLeft);
+  return btTransform(from.getRotation().slerp(to.getRotation(), t), from.getOrigin().lerp(to.getOrigin(), t));
+}
+
 bool samePose(const btTransform& a, const btTransform& b) {
   const btScalar eps = 1e-6f;
   return (a.getOrigin() - b.getOrigin()).length2() < eps * eps && (a.getBasis()[0] - b.getBasis()[0]).length2() < eps &&
@@ -192,6 +200,8 @@ struct PhysicsWorld::Impl : TransformListener {
   std::vector<ConstantForce*> forces;
   std::uint64_t nextSerial = 1;
   bool stepping = false;
+  // The fixed steps of the frame still to run, this one included.
+  int stepsLeft = 1;
 
   // A pair of colliders that touch, lower serial first.
   struct Touch {
@@ -345,11 +355,20 @@ struct PhysicsWorld::Impl : TransformListener {
     }
   }
 
-  void placeCollider(ColliderProxy& c) {
+  // Moves the collider toward its object's pose over `steps` steps; false
+  // while a trigger that follows a body is on its way there.
+  bool placeCollider(ColliderProxy& c, int steps) {
     const SceneObject& o = c.collider->object();
+    if (c.standalone && c.body && steps > 1) {
+      // It sweeps through the frame's steps toward where game code put it,
+      // so that it meets what lies between.
+      btCollisionObject& object = *c.standalone;
+      object.setWorldTransform(towards(object.getWorldTransform(), colliderPose(*c.collider), steps));
+      return false;
+    }
     c.placedVersion = o.transformVersion();
     // Its box is taken where it is when the step's contacts are read.
-    if (c.byBounds) return;
+    if (c.byBounds) return true;
     if (c.standalone) {
       btCollisionObject& object = *c.standalone;
       if (c.turnsFreely && o.originVersion() == c.placedOrigin) {
@@ -363,15 +382,16 @@ struct PhysicsWorld::Impl : TransformListener {
         world.updateSingleAabb(&object);
         ++stillVersion;
       }
-      return;
+      return true;
     }
     BodyProxy* b = c.body;
-    if (!b || b->dirty || !b->compound) return;
+    if (!b || b->dirty || !b->compound) return true;
     auto it = std::find(b->solids.begin(), b->solids.end(), &c);
     const int index = static_cast<int>(it - b->solids.begin());
-    if (it == b->solids.end() || index >= b->compound->getNumChildShapes()) return;
+    if (it == b->solids.end() || index >= b->compound->getNumChildShapes()) return true;
     const btTransform local = bodyPose(b->component->object()).inverse() * colliderPose(*c.collider);
     if (!samePose(local, b->compound->getChildTransform(index))) b->compound->updateChildTransform(index, local, true);
+    return true;
   }
 
   void applyGravity(BodyProxy& b) {
@@ -440,6 +460,12 @@ struct PhysicsWorld::Impl : TransformListener {
 
   void placeBody(BodyProxy& b) {
     const SceneObject& o = b.component->object();
+    if (b.component->kinematic_ && stepsLeft > 1) {
+      // Spread over the frame's steps, like a trigger that follows a body:
+      // what it passes it meets, and it pushes with the speed of its move.
+      b.body->setWorldTransform(towards(b.body->getWorldTransform(), bodyPose(o), stepsLeft));
+      return;
+    }
     const btTransform pose = bodyPose(o);
     b.version = o.transformVersion();
     b.body->setWorldTransform(pose);
@@ -469,7 +495,7 @@ struct PhysicsWorld::Impl : TransformListener {
     }
     movedBefore.swap(moved);
     for (SceneObject* o : movedBefore) {
-      o->transformNoted();
+      bool arrived = true;
       for (auto& component : o->components()) {
         auto* collider = as<Collider>(component.get());
         if (!collider || collider->link_.world != owner) continue;
@@ -478,9 +504,16 @@ struct PhysicsWorld::Impl : TransformListener {
         // A move may also be a new parent or a new scale.
         if (bodyChanged(c, *o) || glm::abs(o->lossyScale()) != c.scale) {
           rebuildCollider(c);
-        } else {
-          placeCollider(c);
+        } else if (!placeCollider(c, stepsLeft)) {
+          arrived = false;
         }
+      }
+      // An object whose trigger is still on its way stays on the list, told
+      // of (so that a move of game code adds it no second time).
+      if (arrived) {
+        o->transformNoted();
+      } else {
+        moved.push_back(o);
       }
     }
     movedBefore.clear();
@@ -523,6 +556,10 @@ struct PhysicsWorld::Impl : TransformListener {
       o.setPosition(toVec(t.getOrigin()));
       o.setRotation(toQuat(t.getRotation()));
       b->version = o.transformVersion();
+      // Its triggers go with it at once: only moves of game code sweep.
+      for (ColliderProxy* trigger : b->triggers) {
+        if (trigger->collider->object().transformVersion() != trigger->placedVersion) placeCollider(*trigger, 1);
+      }
     }
   }
 
@@ -747,8 +784,8 @@ PhysicsWorld& PhysicsWorld::of(Runtime& runtime) {
   std::shared_ptr<PhysicsWorld> world(new PhysicsWorld());
   runtime.provide<PhysicsWorld>(world);
   std::weak_ptr<PhysicsWorld> weak = world;
-  runtime.addStage(Stage::FixedStep, [weak](float dt) {
-    if (auto w = weak.lock()) w->step(dt);
+  runtime.addStage(Stage::FixedStep, [weak, &runtime](float dt) {
+    if (auto w = weak.lock()) w->step(dt, runtime.fixedStepsLeft());
   });
   return *world;
 }
@@ -789,7 +826,7 @@ std::size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 
 btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return impl_->world; }
 
-void PhysicsWorld::step(float dt) {
+void PhysicsWorld::step(float dt, int stepsLeftInFrame) {
   if (!(dt > 0.0f)) return;
   Impl& m = *impl_;
   if (m.stepping) {
@@ -797,6 +834,7 @@ void PhysicsWorld::step(float dt) {
     return;
   }
   m.stepping = true;
+  m.stepsLeft = std::max(stepsLeftInFrame, 1);
   m.prepare();
   m.applyForces();
   for (auto& b : m.bodies) {

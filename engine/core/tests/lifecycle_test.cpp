@@ -167,4 +167,27 @@ TEST(Stages, CallbacksThatAddOrRemoveStagesDuringAPass) {
   EXPECT_EQ(journal, (Journal{"input"}));
 }
 
+TEST(Stages, FixedStepsFollowTheAccumulatedTimeAndCountDownWithinTheFrame) {
+  RuntimeSettings settings;
+  settings.fixedDeltaTime = 0.02f;
+  Runtime rt(settings);
+  std::vector<int> left;
+  rt.addStage(Stage::FixedStep, [&](float dt) {
+    EXPECT_FLOAT_EQ(dt, 0.02f);
+    left.push_back(rt.fixedStepsLeft());
+  });
+  // A third of a second holds 16 steps; what is left over carries on.
+  rt.frame(1.0f / 3.0f);
+  EXPECT_EQ(left, (std::vector<int>{16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(rt.fixedStepsLeft(), 1);
+  left.clear();
+  rt.frame(1.0f / 3.0f);
+  EXPECT_EQ(left.size(), 17u);
+  EXPECT_EQ(rt.fixedStepCount(), 33u);
+  // Frames shorter than a step run one now and then, each the frame's last.
+  left.clear();
+  for (int i = 0; i < 6; ++i) rt.frame(1.0f / 60.0f);
+  EXPECT_EQ(left, (std::vector<int>{1, 1, 1, 1, 1}));
+}
+
 }  // namespace

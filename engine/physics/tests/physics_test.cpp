@@ -672,4 +672,51 @@ TEST(Physics, TheWorldOutlivesSceneSwitchesAndDropsTheOldBodies) {
   EXPECT_LT(rt.activeScene()->roots()[0]->position().y, 0.0f);
 }
 
+TEST(Physics, AMoveOfALongFrameIsMetStepByStepAndPassesNoThinTrigger) {
+  // 3.3 units a frame of 1/3 s, 16 steps of 0.02 s, past a line 0.6 deep:
+  // moved there in one jump, a capsule 1 deep would come down on either side.
+  struct Case {
+    const char* name;
+    RiderBody body;
+    bool capsuleIsTrigger;
+  };
+  const Case cases[] = {
+      {"kinematic, trigger capsule", RiderBody::Kinematic, true},
+      {"kinematic, solid capsule", RiderBody::Kinematic, false},
+      {"dynamic without gravity, trigger capsule", RiderBody::DynamicWithoutGravity, true},
+  };
+  constexpr float kFrame = 1.0f / 3.0f;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RuntimeSettings s;
+    s.fixedDeltaTime = 0.02f;
+    Runtime rt(s);
+    Journal riderEvents;
+    SceneObject* rider = nullptr;
+    rt.registerScene("S", [&](Scene& scene) {
+      rider = &scene.createObject("Rider", "Player");
+      auto& body = rider->addComponent<RigidBody>();
+      body.setUseGravity(false);
+      body.setKinematic(k.body == RiderBody::Kinematic);
+      auto& capsule = rider->addComponent<CapsuleCollider>();
+      capsule.setRadius(0.5f);
+      capsule.setHeight(2.0f);
+      capsule.setTrigger(k.capsuleIsTrigger);
+      rider->addComponent<ContactLog>(&riderEvents);
+      rider->addComponent<EveryFrame>(
+          [](SceneObject& o, std::uint64_t) { o.setPosition(o.position() + Vec3(0, 0, -3.3f)); });
+      auto& line = scene.createObject("FinishLine");
+      line.setPosition(Vec3(0, 0, -5.0f));
+      auto& box = line.addComponent<BoxCollider>();
+      box.setSize(Vec3(4, 4, 0.6f));
+      box.setTrigger(true);
+    });
+    ASSERT_TRUE(rt.loadScene("S"));
+    for (int i = 0; i < 6; ++i) rt.frame(kFrame);
+    // The steps of frame 3 carry it from z -3.3 to -6.6, over the line.
+    EXPECT_EQ(riderEvents, (Journal{"enter FinishLine@3", "exit FinishLine@3"}));
+    EXPECT_NEAR(rider->position().z, -3.3f * 6, 1e-3f);
+  }
+}
+
 }  // namespace
