@@ -136,7 +136,7 @@ void UIManager::onFirstFrame() {
   engine::AnalyticsClient::of(runtime()).initialize();
   const PlayerPrefsData& keys = prefs();
   LevelIndex = PlayerPrefsData::readInt(keys._LevelIndex, 0);
-  levelCount = PlayerPrefsData::readInt(keys._LevelCount, 1);
+  levelCount = LevelGenerate::levelNumberFor(PlayerPrefsData::readInt(keys._LevelCount, 1));
 }
 
 void UIManager::onFrame() {
@@ -160,7 +160,7 @@ void UIManager::LetterBox() {
   ++setUpCount_;
   const PlayerPrefsData& keys = prefs();
   LevelIndex = PlayerPrefsData::readInt(keys._LevelIndex, 0);
-  levelCount = PlayerPrefsData::readInt(keys._LevelCount, 1);
+  levelCount = LevelGenerate::levelNumberFor(PlayerPrefsData::readInt(keys._LevelCount, 1));
   sendLevelProgress(engine::ProgressionStatus::Start);
   for (const std::string& word : levelData().Words) WordCount += letterCount(word);
   setUpHud();
@@ -204,7 +204,7 @@ void UIManager::setUpHud() {
   }
 
   write(currentLevel, std::to_string(levelCount), "currentLevel");
-  write(nextLevelText, std::to_string(levelCount + 1), "nextLevelText");
+  write(nextLevelText, std::to_string(engine::saturatingAdd(levelCount, 1)), "nextLevelText");
 
   const PlayerPrefsData& keys = prefs();
   DiamondCount = PlayerPrefsData::readInt(keys._TotalDiamond, 0);
@@ -485,7 +485,7 @@ void UIManager::RestartLevel() {
 
 void UIManager::Shop() {
   const int stored = PlayerPrefsData::readInt(prefs()._LevelCount, 0);
-  engine::AnalyticsClient::of(runtime()).designEvent("Shop:Level " + std::to_string(stored + 1) +
+  engine::AnalyticsClient::of(runtime()).designEvent("Shop:Level " + std::to_string(engine::saturatingAdd(stored, 1)) +
                                                      " DIAMOND COUNT: " + std::to_string(DiamondCount));
   runtime().loadScene("Shop");
 }
@@ -512,7 +512,7 @@ void UIManager::DiamondImgSpawn(engine::SceneObject& SpawnPos) {
   engine::tween::move(copy, goal, kDiamondFlight).setEase(ease).onComplete(*this, [this, flying] {
     engine::saturatingIncrement(levelDiamondCount);
     engine::saturatingIncrement(round_.diamonds);
-    write(DiamondText, std::to_string(DiamondCount + levelDiamondCount), "DiamondText");
+    write(DiamondText, std::to_string(engine::saturatingAdd(DiamondCount, levelDiamondCount)), "DiamondText");
     if (flying) flying->setActive(false);
     pulse(DiamondParent, 1.4f, kDiamondPulse);
   });

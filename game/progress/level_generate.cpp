@@ -32,6 +32,8 @@ void LevelGenerate::remapRefs(const engine::RefRemap& remap) {
   remap(LampParent);
 }
 
+int LevelGenerate::levelNumberFor(int storedLevelCount) { return storedLevelCount < 1 ? 1 : storedLevelCount; }
+
 int LevelGenerate::recordNumberFor(int levelCount, engine::Random& random) {
   return levelCount > 25 ? random.range(1, 26) : levelCount;
 }
@@ -44,18 +46,71 @@ float LevelGenerate::depthOf(const engine::SceneObject& object) {
 
 void LevelGenerate::onFirstFrame() {
   auto& prefs = engine::require(PlayerPrefsData::instante, "PlayerPrefsData");
-  const int n = recordNumberFor(prefs.readInt(prefs._LevelCount, 1), runtime().random());
+  const int stored = prefs.readInt(prefs._LevelCount, 1);
+  if (stored < 1) {
+    engine::debug::warning("LevelGenerate: the stored level count " + std::to_string(stored) +
+                           " is below 1; playing level 1 (the stored value is left as it is)");
+  }
+  const int n = recordNumberFor(levelNumberFor(stored), runtime().random());
+  if (buildRecord(n)) return;
+  if (n == 1) {
+    engine::debug::error("LevelGenerate: no level can be played: record 1 is the one to fall back on");
+    return;
+  }
+  // A broken or missing record must not end every start in an empty
+  // corridor: the first record stands in. The stored progress stays as it
+  // is, so that a later install with a good record plays it again.
+  engine::debug::warning("LevelGenerate: playing record 1 instead of record " + std::to_string(n) +
+                         "; the stored progress is left as it is");
+  if (Level) Level->destroyImmediate();
+  if (!buildRecord(1)) engine::debug::error("LevelGenerate: no level can be played: record 1 cannot be played either");
+}
+
+bool LevelGenerate::buildRecord(int n) {
   recordPath = levelRecordPath(n);
   auto& records = runtime().get<engine::data::Records>();
   auto& catalogue = runtime().get<engine::data::TemplateCatalogue>();
-  auto loaded = loadLevelData(records, catalogue, recordPath);
+  LevelDataResult loaded = loadLevelData(records, catalogue, recordPath);
   if (!loaded) {
-    engine::debug::error("Level record \"" + recordPath + "\" could not be loaded: " + loaded.error +
-                         "; the corridor is not built");
-    return;
+    engine::debug::error("Level record \"" + recordPath + "\" could not be loaded: " + loaded.error);
+    return false;
+  }
+  if (const std::string fault = faultOf(*loaded.value); !fault.empty()) {
+    engine::debug::error("Level record \"" + recordPath + "\" cannot be played: " + fault);
+    return false;
   }
   levelData = std::move(*loaded.value);
-  importLevel();
+  return importLevel();
+}
+
+std::string LevelGenerate::faultOf(const LevelData& level) {
+  if (level.Words.empty()) return "it has no words";
+  std::size_t letters = 0;
+  for (const std::string& word : level.Words) letters += engine::splitCharacters(word).size();
+  const std::size_t words = level.Words.size();
+  auto count = [](std::size_t n, const char* what) { return std::to_string(n) + " " + what; };
+  if (level.wordPos.size() < letters) {
+    return "wordPos has " + count(level.wordPos.size(), "entries") + " for " + count(letters, "letters");
+  }
+  if (level.diamond.size() < words) {
+    return "diamond has " + count(level.diamond.size(), "entries") + " for " + count(words, "words");
+  }
+  if (level.BigDoorPos.size() + 1 < words) {
+    return "BigDoorPos has " + count(level.BigDoorPos.size(), "entries") + " for the gates between " +
+           count(words, "words");
+  }
+  auto templateFault = [](const std::vector<engine::ObjectPtr>& list, const char* field) -> std::string {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string entry = std::string(field) + " entry " + std::to_string(i);
+      if (!list[i]) return entry + " names no registered template";
+      if (!list[i]->getComponent<engine::BoxCollider>()) {
+        return entry + " (\"" + list[i]->name() + "\") has no box collider to measure its depth";
+      }
+    }
+    return {};
+  };
+  if (std::string fault = templateFault(level.diamond, "diamond"); !fault.empty()) return fault;
+  return templateFault(level.Wall, "Wall");
 }
 
 engine::SceneObject& LevelGenerate::copy(const engine::SceneObject& original, engine::SceneObject* parent,
@@ -74,7 +129,7 @@ void LevelGenerate::ParentObjectCreat() {
   WindowSize = 0.0f;
 }
 
-void LevelGenerate::importLevel() {
+bool LevelGenerate::importLevel() {
   try {
     ParentObjectCreat();
     engine::Scene& scene = *object().scene();
@@ -123,9 +178,10 @@ void LevelGenerate::importLevel() {
     lastWall.setLocalScale({0.82f, 1.0f, (WindowSize - lastWall.position().z) / 6.5f});
   } catch (const BuildStopped& stop) {
     engine::debug::error("Level record \"" + recordPath + "\": " + stop.what() + "; the build stops here");
-    return;
+    return false;
   }
   engine::require(LevelSetUp::current, "LevelSetUp::current (the HUD)").LetterBox();
+  return true;
 }
 
 void LevelGenerate::importDiamond(int DiamondIndex) {

@@ -56,11 +56,22 @@ class LevelGenerate : public engine::Cloneable<LevelGenerate, engine::Behaviour>
   void onFirstFrame() override;
   void remapRefs(const engine::RefRemap& remap) override;
 
-  // The record number for a stored level count: the count itself up to 25,
-  // beyond it a draw from 1 to 25.
+  // The number of the level being played for a stored level count: the count
+  // itself, and 1 for a count below 1, which the game never stores (a damaged
+  // or edited store; the stored value is left as it is).
+  static int levelNumberFor(int storedLevelCount);
+  // The record number for a level number: the number itself up to 25, beyond
+  // it a draw from 1 to 25.
   static int recordNumberFor(int levelCount, engine::Random& random);
+  // What makes a record unusable for the build, the first fault found; empty
+  // for a record that builds: at least one word, a wordPos entry for every
+  // letter, a diamond group for every word, a gate position between every two
+  // words, and every diamond and wall template present with a box collider.
+  static std::string faultOf(const LevelData& level);
 
-  void importLevel();
+  // The build of levelData, ending with the HUD's set-up; false when it
+  // stopped on a missing scene part (logged; what was laid stays).
+  bool importLevel();
   void ParentObjectCreat();
   void importDiamond(int DiamondIndex);
   void importWall();
@@ -72,6 +83,9 @@ class LevelGenerate : public engine::Cloneable<LevelGenerate, engine::Behaviour>
  private:
   engine::SceneObject& copy(const engine::SceneObject& original, engine::SceneObject* parent,
                             const engine::Vec3& position);
+  // Loads, checks and builds record n; false (logged) when it cannot be
+  // played.
+  bool buildRecord(int n);
 };
 
 }  // namespace game

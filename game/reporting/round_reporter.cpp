@@ -1,6 +1,7 @@
 #include "game/reporting/round_reporter.h"
 
 #include "engine/analytics/social.h"
+#include "engine/core/saturating.h"
 
 namespace game {
 
@@ -32,7 +33,7 @@ void FacebookTest::LogRoundStarted() {
 
 void FacebookTest::LogRoundComplete() {
   engine::SocialClient::of(runtime()).logAppEvent("Round Complete", static_cast<float>(rountCount));
-  ++rountCount;
+  engine::saturatingIncrement(rountCount);
 }
 
 }  // namespace game

@@ -274,7 +274,8 @@ void Shop::showReward() {
     return;
   }
   const int taken = std::max(PlayerPrefsData::readInt(prefs()._ShopGift, 0), 0);
-  RewardText->text = "GIFT AFTER LEVEL " + std::to_string(engine::saturatingMultiply(taken + 1, GiftLevels));
+  RewardText->text =
+      "GIFT AFTER LEVEL " + std::to_string(engine::saturatingMultiply(engine::saturatingAdd(taken, 1), GiftLevels));
 }
 
 void Shop::SpawnDiamondImg() {

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 
 #include "engine/core/log.h"
 #include "engine/data/records.h"
@@ -45,11 +47,15 @@ struct Track {
   game::UIManager* hud = nullptr;
   SceneObject* lastWall = nullptr;
 
-  explicit Track(const std::string& record, int levelCount = 1) {
+  explicit Track(const std::string& record, int levelCount = 1) : Track({{levelCount, record}}, levelCount) {}
+  // The records by number; the stored level count when it is not 1.
+  Track(const std::map<int, std::string>& records, int levelCount) {
     assets = std::filesystem::temp_directory_path() /
              ("level_generate_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::create_directories(assets / "NewLevels");
-    std::ofstream(assets / "NewLevels" / ("Level " + std::to_string(levelCount) + ".json")) << record;
+    for (const auto& [n, text] : records) {
+      std::ofstream(assets / "NewLevels" / ("Level " + std::to_string(n) + ".json")) << text;
+    }
     if (levelCount != 1) prefs->setInt("LevelCount", levelCount);
     rt.provide<store::KeyValueStore>(prefs);
     rt.provide(std::make_shared<data::Records>(assets));
@@ -57,6 +63,7 @@ struct Track {
     catalogue->add("D5", boxTemplate("D5", 5));
     catalogue->add("D7", boxTemplate("D7", 7));
     catalogue->add("W25", boxTemplate("W25", 25, {3.5f, 1.5f, 0.0f}));
+    catalogue->add("NoBox", SceneObject::create("NoBox"));
     rt.provide(catalogue);
     rt.registerScene("School", [this](Scene& s) {
       s.createObject("prefs").addComponent<game::PlayerPrefsData>();
@@ -155,37 +162,77 @@ TEST(TrackBuilder, LaysTheTwoWordCorridorByItsCursors) {
   EXPECT_EQ(track.hud->setUpCount(), 1);
 }
 
-TEST(TrackBuilder, ARecordLackingAnEntryStopsTheBuildThereWithoutTheHudSetUp) {
+std::string edited(std::string record, const std::string& from, const std::string& to) {
+  const std::size_t at = record.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? record : record.replace(at, from.size(), to);
+}
+
+TEST(TrackBuilder, ARecordThatCannotBePlayedIsLoggedAndRecordOnePlaysInstead) {
   struct Case {
     const char* what;
     std::string record;
     const char* logged;
   };
-  std::string fewPositions = kTwoWords;
-  fewPositions.replace(fewPositions.find(",[2,0,-9]"), 9, "");
-  std::string noGate = kTwoWords;
-  noGate.replace(noGate.find("[[0,0.4,-80]]"), 13, "[]");
-  std::string unknownGroup = kTwoWords;
-  unknownGroup.replace(unknownGroup.find("\"D7\""), 4, "\"Nope\"");
   const Case cases[] = {
-      {"wordPos", fewPositions, "no wordPos entry 6"},
-      {"BigDoorPos", noGate, "no BigDoorPos entry 0"},
-      {"diamond", unknownGroup, "no diamond entry 1"},
+      {"a letter without its wordPos", edited(kTwoWords, ",[2,0,-9]", ""),
+       "cannot be played: wordPos has 6 entries for 7 letters"},
+      {"no gate position", edited(kTwoWords, "[[0,0.4,-80]]", "[]"),
+       "cannot be played: BigDoorPos has 0 entries for the gates between 2 words"},
+      {"no diamond group for a word", edited(kTwoWords, "\"D5\", \"D7\"", "\"D5\""),
+       "cannot be played: diamond has 1 entries for 2 words"},
+      {"an unknown template", edited(kTwoWords, "\"D7\"", "\"Nope\""),
+       "cannot be played: diamond entry 1 names no registered template"},
+      {"a template without a box collider", edited(kTwoWords, "\"W25\", \"W25\"", "\"W25\", \"NoBox\""),
+       "cannot be played: Wall entry 1 (\"NoBox\") has no box collider"},
+      {"no words", edited(kTwoWords, "[\"ANA\", \"NANE\"]", "[]"), "cannot be played: it has no words"},
+      {"a word that is not text", edited(kTwoWords, "\"NANE\"", "7"), "could not be loaded"},
+      {"a syntax error", "{ not json", "could not be loaded"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     debug::Capture log;
-    Track track(c.record);
+    Track track({{1, kTwoWords}, {2, c.record}}, 2);
     track.rt.frame(1 / 60.f);
-    EXPECT_TRUE(log.contains(std::string("Level record \"NewLevels/Level 1\": ") + c.logged));
-    EXPECT_EQ(track.hud->setUpCount(), 0);
-    EXPECT_TRUE(track.builder->Level);  // what was laid stays
+    EXPECT_TRUE(log.contains(std::string("Level record \"NewLevels/Level 2\" ") + c.logged));
+    EXPECT_TRUE(log.contains("playing record 1 instead of record 2; the stored progress is left as it is"));
+    EXPECT_EQ(track.builder->recordPath, "NewLevels/Level 1");
+    EXPECT_EQ(track.hud->setUpCount(), 1);
+    EXPECT_EQ(track.prefs->getInt("LevelCount", 0), 2);
+    // One corridor: nothing of the record refused is left in the scene.
+    int roots = 0;
+    for (const auto& object : track.rt.activeScene()->roots()) roots += object->name() == "Level" ? 1 : 0;
+    EXPECT_EQ(roots, 1);
   }
+  // A stored level whose record is missing.
+  {
+    debug::Capture log;
+    Track track({{1, kTwoWords}}, 9);
+    track.rt.frame(1 / 60.f);
+    EXPECT_TRUE(log.contains("Level record \"NewLevels/Level 9\" could not be loaded"));
+    EXPECT_EQ(track.builder->recordPath, "NewLevels/Level 1");
+    EXPECT_EQ(track.hud->setUpCount(), 1);
+  }
+  // With record 1 itself broken there is nothing to fall back on.
   debug::Capture log;
-  Track missing("{ not json");
-  missing.rt.frame(1 / 60.f);
-  EXPECT_TRUE(log.contains("Level record \"NewLevels/Level 1\" could not be loaded"));
-  EXPECT_EQ(missing.hud->setUpCount(), 0);
+  Track broken(edited(kTwoWords, ",[2,0,-9]", ""));
+  broken.rt.frame(1 / 60.f);
+  EXPECT_TRUE(log.contains("no level can be played"));
+  EXPECT_EQ(broken.hud->setUpCount(), 0);
+}
+
+TEST(TrackBuilder, AStoredLevelCountBelowOnePlaysLevelOneAndIsLeftAsItIs) {
+  for (int stored : {0, -1, std::numeric_limits<int>::min()}) {
+    SCOPED_TRACE(stored);
+    debug::Capture log;
+    Track track({{1, kTwoWords}}, 1);
+    track.prefs->setInt("LevelCount", stored);
+    track.rt.frame(1 / 60.f);
+    EXPECT_TRUE(log.contains("the stored level count " + std::to_string(stored) + " is below 1; playing level 1"));
+    EXPECT_EQ(track.builder->recordPath, "NewLevels/Level 1");
+    EXPECT_EQ(track.hud->levelCount, 1);
+    EXPECT_EQ(track.prefs->getInt("LevelCount", 0), stored);
+  }
 }
 
 TEST(TrackBuilder, ChoosesTheRecordForTheStoredLevelCount) {
