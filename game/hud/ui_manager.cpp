@@ -35,6 +35,13 @@ constexpr int kLevelEndDiamonds = 10;
 constexpr int kKeysForChest = 3;
 constexpr float kLetterBoxGap = 8.0f;
 
+constexpr const char* kCannotSave = "progress cannot be saved";  // also the notice's text, set by the scene
+
+// Whether this run has said that progress cannot be saved; one per runtime.
+struct SaveStateTold {
+  bool cannotSave = false;
+};
+
 const PlayerPrefsData& prefs() { return engine::require(PlayerPrefsData::instante, "PlayerPrefsData.instante"); }
 
 int letterCount(std::string_view word) { return static_cast<int>(engine::splitCharacters(word).size()); }
@@ -129,6 +136,7 @@ void UIManager::remapRefs(const engine::RefRemap& remap) {
   remap(TotalDiamondImg);
   remap(DiamondText);
   remap(KeyMovePos);
+  remap(SaveNotice);
 }
 
 void UIManager::onFirstFrame() {
@@ -137,12 +145,32 @@ void UIManager::onFirstFrame() {
   const PlayerPrefsData& keys = prefs();
   LevelIndex = PlayerPrefsData::readInt(keys._LevelIndex, 0);
   levelCount = LevelGenerate::levelNumberFor(PlayerPrefsData::readInt(keys._LevelCount, 1));
+  showSaveState();
 }
 
 void UIManager::onFrame() {
+  showSaveState();
   if (!Player) return;
   distance = StartPos.z - Player->position().z;
   if (LevelSlider) LevelSlider->setValue(distance);
+}
+
+void UIManager::showSaveState() {
+  auto* store = runtime().find<engine::store::KeyValueStore>();
+  const bool cannotSave = store && store->saveState() == engine::store::SaveState::CannotSave;
+  // Said once in the log for as long as it lasts, however many scenes come;
+  // the store's own lines say why.
+  auto* told = runtime().find<SaveStateTold>();
+  if (!told) {
+    runtime().provide(std::make_shared<SaveStateTold>());
+    told = runtime().find<SaveStateTold>();
+  }
+  if (cannotSave && !told->cannotSave) {
+    engine::debug::warning(std::string("UIManager: ") + kCannotSave +
+                           "; the game plays on from what it read, and every later write tries again");
+  }
+  told->cannotSave = cannotSave;
+  if (SaveNotice && SaveNotice->activeSelf() != cannotSave) SaveNotice->setActive(cannotSave);
 }
 
 LevelData& UIManager::levelData() const {

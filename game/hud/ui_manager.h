@@ -89,14 +89,21 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>,
   engine::Sprite ActiveKey;
   engine::tween::Ease ease = engine::tween::kDefaultEase;  // curve of the diamond moves
 
+  // A small notice, hidden in the scene, shown while the store cannot save
+  // progress ("progress cannot be saved"): the game plays on from what it
+  // read, and the store tries again at every write.
+  engine::Ref<engine::SceneObject> SaveNotice;
+
   UIManager();
   UIManager(const UIManager&) = default;
 
   void onCreated() override;
   void onDestroy() override;
-  // Frame-rate target 45, analytics start-up, stored level index and count.
+  // Frame-rate target 45, analytics start-up, stored level index and count,
+  // the save notice.
   void onFirstFrame() override;
-  // The distance bar follows the rider once the set-up has found him.
+  // The distance bar follows the rider once the set-up has found him; the
+  // save notice follows the store.
   void onFrame() override;
   void remapRefs(const engine::RefRemap& remap) override;
 
@@ -172,6 +179,7 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>,
   void pulse(const engine::Ref<engine::SceneObject>& target, float to, float seconds);
   // "Level " and the stored level count read with 0 as its default.
   void sendLevelProgress(engine::ProgressionStatus status);
+  void showSaveState();
 
   int setUpCount_ = 0;
   int failedCount_ = 0;

@@ -238,6 +238,14 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
 
   if (audio) buildSoundPanel(scene, canvas, *audio, hud);
   buildPause(scene, canvas, hud);
+
+  // Last, so that it shows over the panels: a small strip at the foot of the
+  // screen while the store refuses writes.
+  SceneObject& notice = node(scene, canvas, "SaveNotice", Vec2(0.5f, 0.0f), Vec2(0.0f, 20.0f), Vec2(300.0f, 28.0f));
+  image(notice, engine::Sprite("panel"), kShade);
+  label(scene, notice, "Text", "progress cannot be saved", 18.0f, kWhite);
+  notice.setActive(false);
+  ui.SaveNotice = notice;
   return hud;
 }
 
