@@ -46,9 +46,7 @@ struct School {
   Runtime rt;
   Input* input = nullptr;
 
-  float dt = 1.0f / 60.0f;
-
-  explicit School(int levelCount = 1, float frameTime = 1.0f / 60.0f) : dt(frameTime) {
+  explicit School(int levelCount = 1) {
     prefs->setInt("LevelCount", levelCount);
     rt.provide<store::KeyValueStore>(prefs);
     rt.provide(std::make_shared<data::Records>(kAssets));
@@ -58,7 +56,7 @@ struct School {
     rt.loadScene("School");
   }
   void run(int frames) {
-    for (int i = 0; i < frames; ++i) rt.frame(dt);
+    for (int i = 0; i < frames; ++i) rt.frame(1.0f / 60.0f);
   }
   SceneObject& level() { return *game::LevelGenerate::instante->Level; }
 };
@@ -270,16 +268,32 @@ TEST(SchoolScene, TheFinishCompletesTheRoundOnceForEveryEnergyAndFrameTime) {
   constexpr int kStored = 100;
   constexpr int kDiamonds = 20;
   int failures = 0;
-  // The game's own target (45), the headless default (60) and the rates of
-  // phone displays, which the browser build runs at.
-  for (const float dt : {1.0f / 60.0f, 1.0f / 45.0f, 1.0f / 90.0f, 1.0f / 120.0f, 1.0f / 30.0f}) {
+  // Steady frames (headless runs, the window's own loop at the game's 45) and
+  // the frames of 45 a second paced on a 60 Hz and a 120 Hz display.
+  const std::vector<std::vector<float>> frameTimes = {{1.0f / 60.0f},
+                                                      {1.0f / 45.0f},
+                                                      {1.0f / 120.0f},
+                                                      {1.0f / 30.0f},
+                                                      {2.0f / 60.0f, 1.0f / 60.0f, 1.0f / 60.0f},
+                                                      {3.0f / 120.0f, 3.0f / 120.0f, 2.0f / 120.0f}};
+  for (const std::vector<float>& times : frameTimes) {
+    float period = 0.0f;
+    std::string named = "frames of";
+    for (float t : times) {
+      period += t;
+      named += " " + std::to_string(t * 1000.0f) + " ms";
+    }
+    const float dt = period / static_cast<float>(times.size());
     for (int step = 0; step <= 110 && failures < 5; ++step) {
       const float energy = 0.3f * static_cast<float>(step);
-      SCOPED_TRACE("frame time " + std::to_string(dt) + " s, energy " + std::to_string(energy));
+      SCOPED_TRACE(named + ", energy " + std::to_string(energy));
       debug::Capture log;
-      School school(1, dt);
+      School school(1);
+      std::size_t frameCount = 0;
+      const auto frame = [&] { school.rt.frame(times[frameCount++ % times.size()]); };
       school.prefs->setInt("TotalDiamon", kStored);
-      school.run(2);
+      frame();
+      frame();
       game::SkateBoard& rider = *game::SkateBoard::instante;
       game::UIManager& ui = *game::UIManager::instante;
       rider.object().setPosition({0.0f, 0.0f, school.rt.findWithTag("FinishLine")->position().z + 2.0f});
@@ -290,8 +304,8 @@ TEST(SchoolScene, TheFinishCompletesTheRoundOnceForEveryEnergyAndFrameTime) {
       // would come within the same second.
       const int limit = static_cast<int>(8.0f / dt);
       int after = static_cast<int>(1.5f / dt);
-      for (int frame = 0; frame < limit && after > 0; ++frame) {
-        school.run(1);
+      for (int i = 0; i < limit && after > 0; ++i) {
+        frame();
         if (ui.round().result == game::RoundResult::Complete) --after;
       }
       const int multiplier = ui.round().multiplier;
