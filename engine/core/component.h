@@ -11,12 +11,15 @@
 // getComponent<T> and as<T> compare a few pointers instead of asking RTTI.
 // A concrete class gets its list from Cloneable; an abstract class that
 // others derive from (Collider, Behaviour) declares itself with ComponentKind.
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -40,26 +43,39 @@ constexpr TypeKey typeKey() {
 }
 
 // Maps the objects and components of a template hierarchy to their copies.
+// Pairs are added while the copy is made, then sorted once (sort()) before
+// the first find: a hierarchy is copied far more often than it holds a
+// reference to remap.
 class RefRemap {
  public:
-  void add(const SceneObject* from, SceneObject* to) { objects_[from] = to; }
-  void add(const Component* from, Component* to) { components_[from] = to; }
-  SceneObject* find(const SceneObject* from) const {
-    auto it = objects_.find(from);
-    return it == objects_.end() ? nullptr : it->second;
+  void add(const SceneObject* from, SceneObject* to) { objects_.emplace_back(from, to); }
+  void add(const Component* from, Component* to) { components_.emplace_back(from, to); }
+  void sort() {
+    byOrigin(objects_);
+    byOrigin(components_);
   }
-  Component* find(const Component* from) const {
-    auto it = components_.find(from);
-    return it == components_.end() ? nullptr : it->second;
-  }
+  SceneObject* find(const SceneObject* from) const { return lookUp(objects_, from); }
+  Component* find(const Component* from) const { return lookUp(components_, from); }
   // A reference into the copied hierarchy is pointed at the copy; any other
   // reference is left as it is.
   template <class T>
   void operator()(Ref<T>& ref) const;
 
  private:
-  std::unordered_map<const SceneObject*, SceneObject*> objects_;
-  std::unordered_map<const Component*, Component*> components_;
+  template <class T>
+  static void byOrigin(std::vector<std::pair<const T*, T*>>& pairs) {
+    std::sort(pairs.begin(), pairs.end(),
+              [](const auto& a, const auto& b) { return std::less<const T*>{}(a.first, b.first); });
+  }
+  template <class T>
+  static T* lookUp(const std::vector<std::pair<const T*, T*>>& pairs, const T* from) {
+    auto it = std::lower_bound(pairs.begin(), pairs.end(), from,
+                               [](const auto& p, const T* key) { return std::less<const T*>{}(p.first, key); });
+    return it != pairs.end() && it->first == from ? it->second : nullptr;
+  }
+
+  std::vector<std::pair<const SceneObject*, SceneObject*>> objects_;
+  std::vector<std::pair<const Component*, Component*>> components_;
 };
 
 class Component {

@@ -10,7 +10,12 @@
 namespace engine {
 
 ObjectPtr SceneObject::create(std::string name, std::string tag) {
-  return ObjectPtr(new SceneObject(std::move(name), std::move(tag)));
+  // One allocation for the object and its count; a local class may use the
+  // private constructor.
+  struct Made : SceneObject {
+    Made(std::string n, std::string t) : SceneObject(std::move(n), std::move(t)) {}
+  };
+  return std::make_shared<Made>(std::move(name), std::move(tag));
 }
 
 SceneObject::SceneObject(std::string name, std::string tag) : name_(std::move(name)), tag_(std::move(tag)) {}
@@ -98,9 +103,13 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldPose) {
       return;
     }
   }
-  const Vec3 worldPosition = position();
-  const Quat worldRotation = rotation();
-  const Vec3 worldScale = lossyScale();
+  Vec3 worldPosition(0.0f), worldScale(1.0f);
+  Quat worldRotation(1.0f, 0.0f, 0.0f, 0.0f);
+  if (keepWorldPose) {
+    worldPosition = position();
+    worldRotation = rotation();
+    worldScale = lossyScale();
+  }
   ObjectPtr self = shared_from_this();
   Scene* oldScene = scene_;
   detachFromParent();
@@ -257,32 +266,36 @@ void SceneObject::destroyImmediate() {
   }
 }
 
-namespace {
-ObjectPtr copyTree(const SceneObject& from, RefRemap& remap, std::vector<SceneObject*>& made) {
-  ObjectPtr to = SceneObject::create(from.name(), from.tag());
-  to->setActive(from.activeSelf());
-  to->setLocalPosition(from.localPosition());
-  to->setLocalRotation(from.localRotation());
-  to->setLocalScale(from.localScale());
-  remap.add(&from, to.get());
-  made.push_back(to.get());
-  for (auto& c : from.components()) {
+ObjectPtr SceneObject::copyTree(const SceneObject& from, SceneObject* parent, RefRemap& remap,
+                                std::vector<SceneObject*>& made) {
+  // A copy is outside any scene, where nothing watches it and no callback
+  // runs: its flags, links and transform are set as they are.
+  ObjectPtr to = create(from.name_, from.tag_);
+  SceneObject& o = *to;
+  o.activeSelf_ = from.activeSelf_;
+  o.activeInHierarchy_ = from.activeSelf_ && (!parent || parent->activeInHierarchy_);
+  o.parent_ = parent;
+  o.localPosition_ = from.localPosition_;
+  o.localRotation_ = from.localRotation_;
+  o.localScale_ = from.localScale_;
+  remap.add(&from, &o);
+  made.push_back(&o);
+  o.components_.reserve(from.components_.size());
+  for (auto& c : from.components_) {
     std::unique_ptr<Component> copy = c->clone();
     remap.add(c.get(), copy.get());
-    to->addComponent(std::move(copy));
+    o.attach(std::move(copy));
   }
-  for (auto& child : from.children()) {
-    ObjectPtr copy = copyTree(*child, remap, made);
-    copy->setParent(to.get(), false);
-  }
+  o.children_.reserve(from.children_.size());
+  for (auto& child : from.children_) o.children_.push_back(copyTree(*child, &o, remap, made));
   return to;
 }
-}  // namespace
 
 ObjectPtr SceneObject::cloneHierarchy() const {
   RefRemap remap;
   std::vector<SceneObject*> made;
-  ObjectPtr root = copyTree(*this, remap, made);
+  ObjectPtr root = copyTree(*this, nullptr, remap, made);
+  remap.sort();
   for (SceneObject* o : made) {
     for (auto& c : o->components_) c->remapRefs(remap);
   }

@@ -22,6 +22,7 @@
 namespace engine {
 
 class Component;
+class RefRemap;
 class Scene;
 class Runtime;
 class SceneObject;
@@ -178,6 +179,8 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   friend class Runtime;
   explicit SceneObject(std::string name, std::string tag);
   void attach(std::unique_ptr<Component> component);
+  static ObjectPtr copyTree(const SceneObject& from, SceneObject* parent, RefRemap& remap,
+                            std::vector<SceneObject*>& made);
   // What changed: the object's own turn or scale, a move of its origin, or
   // its parent (each includes the ones before it); the subtree below moves.
   enum class Change { Turn, Move, Parent };

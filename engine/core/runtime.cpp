@@ -311,15 +311,12 @@ SceneObject& Runtime::instantiate(const SceneObject& original, SceneObject* pare
   Scene* scene = parent ? parent->scene() : active_.get();
   if (!scene) throw MissingReference("scene to copy " + original.name() + " into");
   ObjectPtr copy = original.cloneHierarchy();
-  if (parent) {
-    copy->setLocalPosition(Vec3(glm::inverse(parent->worldMatrix()) * Vec4(position, 1.0f)));
-    copy->setLocalRotation(glm::inverse(parent->rotation()) * rotation);
-  } else {
-    copy->setLocalPosition(position);
-    copy->setLocalRotation(rotation);
-  }
   SceneObject& ref = *copy;
   if (parent) {
+    // A fresh copy has nothing cached and no one watching: its pose is set
+    // as it is, and the one change told below covers it.
+    copy->localPosition_ = Vec3(glm::inverse(parent->worldMatrix()) * Vec4(position, 1.0f));
+    copy->localRotation_ = glm::inverse(parent->rotation()) * rotation;
     copy->parent_ = parent;
     copy->markTransformChanged(SceneObject::Change::Parent);
     parent->children_.push_back(copy);
@@ -327,6 +324,8 @@ SceneObject& Runtime::instantiate(const SceneObject& original, SceneObject* pare
     copy->refreshActiveInHierarchy(false);
     if (scene->isLive()) scene->syncLifecycle(ref);
   } else {
+    copy->setLocalPosition(position);
+    copy->setLocalRotation(rotation);
     scene->add(std::move(copy));
   }
   return ref;
