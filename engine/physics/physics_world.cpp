@@ -350,8 +350,31 @@ struct PhysicsWorld::Impl : TransformListener {
       world.addCollisionObject(&object, detail::kBodyGroup, detail::kAllGroups);
     } else {
       object.forceActivationState(ISLAND_SLEEPING);
-      world.addCollisionObject(&object, detail::kStaticGroup, detail::kBodyGroup);
+      addStill(object);
       ++stillVersion;
+    }
+  }
+
+  // A still collider meets only bodies, and a level brings hundreds of them
+  // at once. Bullet would search both of its trees for each one's partners,
+  // meeting mostly other still colliders; it is paired here with the few
+  // proxies of bodies instead, under the same test (its box against theirs
+  // as they stand in the tree).
+  void addStill(btCollisionObject& object) {
+    broadphase.m_deferedcollide = true;
+    world.addCollisionObject(&object, detail::kStaticGroup, detail::kBodyGroup);
+    broadphase.m_deferedcollide = false;
+    auto* proxy = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+    btOverlappingPairCache& pairs = *broadphase.getOverlappingPairCache();
+    auto meet = [&](btCollisionObject& other) {
+      auto* handle = static_cast<btDbvtProxy*>(other.getBroadphaseHandle());
+      if (handle && Intersect(proxy->leaf->volume, handle->leaf->volume)) pairs.addOverlappingPair(proxy, handle);
+    };
+    for (auto& b : bodies) {
+      if (b->inWorld && !b->solids.empty()) meet(*b->body);
+      for (ColliderProxy* t : b->triggers) {
+        if (t->standalone) meet(*t->standalone);
+      }
     }
   }
 

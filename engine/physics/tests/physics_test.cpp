@@ -394,6 +394,47 @@ TEST(Physics, ATriggerMeetingByBoundsSeesStillCollidersComeGoAndMoveWhileItKeeps
   EXPECT_EQ(volumeEvents, (Journal{"enter Leaver@1", "enter Arrival@6", "enter Mover@11", "exit Leaver@16"}));
 }
 
+TEST(Physics, StillCollidersSwitchedOnWhereBodiesStandMeetThemAtOnce) {
+  // Bodies that do not move (a kinematic body's trigger, a box resting on the
+  // floor) and still boxes switched on where they stand, as a level's pieces
+  // come in: each pair starts at the next step. A box beside them meets none.
+  Runtime rt(settings());
+  Journal sensorEvents, crateEvents;
+  rt.registerScene("S", [&](Scene& s) {
+    auto& sensor = s.createObject("Sensor");
+    sensor.setPosition(Vec3(10, 0, 0));
+    sensor.addComponent<RigidBody>().setKinematic(true);
+    auto& zone = sensor.addComponent<BoxCollider>();
+    zone.setSize(Vec3(2));
+    zone.setTrigger(true);
+    sensor.addComponent<ContactLog>(&sensorEvents);
+    s.createObject("Floor").addComponent<BoxCollider>().setSize(Vec3(6, 1, 6));
+    auto& crate = s.createObject("Crate");
+    crate.setPosition(Vec3(0, 1.0f, 0));
+    crate.addComponent<RigidBody>();
+    crate.addComponent<BoxCollider>();
+    crate.addComponent<ContactLog>(&crateEvents);
+    auto place = [&s](const char* name, const Vec3& at) -> SceneObject& {
+      auto& o = s.createObject(name);
+      o.setPosition(at);
+      o.addComponent<BoxCollider>();
+      o.setActive(false);
+      return o;
+    };
+    std::vector<SceneObject*> pieces{&place("InZone", Vec3(10, 0.5f, 0)), &place("AtCrate", Vec3(0.9f, 1.0f, 0)),
+                                     &place("Apart", Vec3(5, 5, 5))};
+    auto& controller = s.createObject("Controller");
+    controller.addComponent<EveryFrame>([pieces](SceneObject&, std::uint64_t frame) {
+      if (frame != 20) return;
+      for (SceneObject* piece : pieces) piece->setActive(true);
+    });
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 30);
+  EXPECT_EQ(sensorEvents, (Journal{"enter InZone@21"}));
+  EXPECT_EQ(crateEvents, (Journal{"hit Floor@1", "hit AtCrate@21"}));
+}
+
 TEST(Physics, ABodyWithoutCollidersMovedByGameCodeStillAnswersForcesImpulsesGravityAndItsCollider) {
   // A ragdoll's part: no gravity and its collider off while game code poses
   // it, then pushed along its own axes, struck, pulled down and solid.
