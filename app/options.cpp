@@ -208,6 +208,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     } else if (name == "--shop") {
       if (!value(v)) return result;
       if (!parseShopScript(v, o.shop, result.error)) return result;
+    } else if (name == "--keys") {
+      if (!value(v)) return result;
+      if (!parseKeyScript(v, o.keys, result.error)) return result;
     } else if (name == "--level-seconds") {
       if (!value(v)) return result;
       if (!parseLimit(v, o.levelSeconds)) {
@@ -270,8 +273,41 @@ std::string usage(const std::string& program) {
          "                    wear-bag[:N] (the N-th item owned, 0 the default; the last\n"
          "                    bought without N), reward, exit; e.g.\n"
          "                    --shop buy-skateboard,wear-skateboard:1,exit (opens Shop)\n"
+         "  --keys PRESSES    keys pressed at frames of the run, e.g. escape@400,p@460\n"
+         "                    (left, right, a, d, p, space, escape; each let go a frame later)\n"
          "  --version         print the version and exit\n"
          "  -h, --help        print this help and exit\n";
+}
+
+bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::string& error) {
+  static const struct {
+    const char* name;
+    engine::Key key;
+  } kNames[] = {{"left", engine::Key::Left},    {"right", engine::Key::Right}, {"a", engine::Key::A},
+                {"d", engine::Key::D},          {"p", engine::Key::P},         {"space", engine::Key::Space},
+                {"escape", engine::Key::Escape}};
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    const std::string press = text.substr(from, comma - from);
+    const std::size_t at = press.find('@');
+    KeyPress k;
+    bool named = false;
+    for (const auto& n : kNames) {
+      if (at != std::string::npos && press.compare(0, at, n.name) == 0 && std::string(n.name).size() == at) {
+        k.key = n.key;
+        named = true;
+      }
+    }
+    if (!named || !parseInteger(press.substr(at + 1), k.frame)) {
+      error = "--keys wants KEY@FRAME presses separated by commas (keys left, right, a, d, p, space, escape), not \"" +
+              press + "\"";
+      return false;
+    }
+    keys.push_back(k);
+    from = comma + 1;
+  }
+  return true;
 }
 
 std::optional<std::filesystem::path> defaultDataDir(const char* xdgDataHome, const char* home) {

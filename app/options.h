@@ -6,11 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "game/autoplay/settings.h"
 
 namespace app {
 
 using game::BotKind;
+
+// A key pressed at a frame of the run (and let go a frame later), as a
+// player's keyboard would: --keys escape@400,p@460.
+struct KeyPress {
+  engine::Key key = engine::Key::Escape;
+  std::uint64_t frame = 0;
+};
 
 struct Options {
   bool help = false;
@@ -35,6 +43,7 @@ struct Options {
   double levelSeconds = 600.0;                  // game time a level may take before the run fails
   // --shop: a bot plays these actions in the shop through the pointer input.
   std::vector<game::ShopAction> shop;
+  std::vector<KeyPress> keys;
 };
 
 struct ParsedOptions {
@@ -52,6 +61,10 @@ std::string usage(const std::string& program);
 // The actions of a --shop script ("buy-skateboard,wear-skateboard:1,reward,
 // exit"); false with `error` saying what is wrong.
 bool parseShopScript(const std::string& text, std::vector<game::ShopAction>& actions, std::string& error);
+
+// The presses of --keys ("escape@400,p@460"; keys left, right, a, d, p,
+// space, escape); false with `error` saying what is wrong.
+bool parseKeyScript(const std::string& text, std::vector<KeyPress>& keys, std::string& error);
 
 // $XDG_DATA_HOME/skater when XDG_DATA_HOME is an absolute path, otherwise
 // $HOME/.local/share/skater; nullopt when neither can be used.

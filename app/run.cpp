@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "app/dump_scene.h"
@@ -27,6 +29,25 @@
 namespace app {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The presses of --keys, queued into the input at their frames.
+class KeyScript : public engine::InputSource {
+ public:
+  explicit KeyScript(std::vector<KeyPress> presses) : presses_(std::move(presses)) {}
+  void poll(engine::Input& input, std::uint64_t frame, double /*time*/) override {
+    for (const KeyPress& p : presses_) {
+      if (p.frame == frame) input.keyDown(p.key);
+      if (p.frame + 1 == frame) input.keyUp(p.key);
+    }
+  }
+
+ private:
+  std::vector<KeyPress> presses_;
+};
+
+}  // namespace
 
 fs::path assetsDir(const Options& options, const fs::path& executable) {
   if (options.assets) return *options.assets;
@@ -90,6 +111,7 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
   // The player's window sounds; headless runs and screenshots stay silent.
   provideServices(runtime, *data, assets, !options.headless && !options.screenshot);
 
+  if (!options.keys.empty()) runtime.get<engine::Input>().addSource(std::make_shared<KeyScript>(options.keys));
   game::registerScenes(runtime);
   // A shop script plays in the shop.
   const std::string scene =

@@ -66,6 +66,17 @@ TEST(Options, AutoplayLine) {
   EXPECT_DOUBLE_EQ(d.options.levelSeconds, 600.0);
 }
 
+TEST(Options, KeyPressesAtFrames) {
+  auto p = parseOptions({"--keys", "escape@400,p@460,left@0"});
+  ASSERT_TRUE(p.ok()) << p.error;
+  ASSERT_EQ(p.options.keys.size(), 3u);
+  EXPECT_EQ(p.options.keys[0].key, engine::Key::Escape);
+  EXPECT_EQ(p.options.keys[0].frame, 400u);
+  EXPECT_EQ(p.options.keys[1].key, engine::Key::P);
+  EXPECT_EQ(p.options.keys[2].key, engine::Key::Left);
+  EXPECT_EQ(p.options.keys[2].frame, 0u);
+}
+
 TEST(Options, ShopScriptLine) {
   using Kind = game::ShopAction::Kind;
   auto p =
@@ -123,6 +134,9 @@ TEST(Options, BadCommandLinesNameTheProblem) {
       {{"--autoplay", "--level-seconds", "0"}, "--level-seconds wants a number of seconds above 0"},
       {{"--autoplay", "--level-seconds", "inf"}, "--level-seconds wants"},
       {{"--autoplay", "--report"}, "--report needs a value"},
+      {{"--keys", "escape@"}, "--keys wants KEY@FRAME presses"},
+      {{"--keys", "esc@400"}, "not \"esc@400\""},
+      {{"--keys", "p@400,"}, "not \"\""},
       {{"--shop", "buy-skateboard,fly"}, "--shop does not know the action \"fly\""},
       {{"--shop", "buy-skateboard,"}, "--shop does not know the action \"\""},
       {{"--shop", "buy-bag:2"}, "only a wear action takes :N"},

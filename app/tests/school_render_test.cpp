@@ -171,7 +171,7 @@ TEST_F(SchoolRender, AfterTheStartTheCorridorRiderLetterCubesAndHudShow) {
 }
 
 TEST_F(SchoolRender, ThroughTheRidingCyclesTheLegsMeetTheBodyAndTheShoesStayOnTheBoard) {
-  frames(3);
+  frames(30);  // the level has opened from dark
   tapToStart();
   frames(1);
   game::SkateBoard* rider = game::SkateBoard::instante;

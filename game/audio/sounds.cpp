@@ -111,6 +111,15 @@ std::vector<engine::ClipPtr> makeShopClips() {
   return {bought, ding};
 }
 
+engine::ClipPtr makeWordCompleteClip() {
+  // Three quick notes up a major chord and a bright one held over them.
+  const Voice pluck = voice(Wave::Triangle, 0.45f, {0.002f, 0.03f, 0.55f, 0.05f});
+  const Voice held = voice(Wave::Sine, 0.5f, {0.003f, 0.08f, 0.5f, 0.3f});
+  return engine::synth::concat(
+      "Word", {engine::synth::arpeggio("", {note(79), note(83), note(86)}, 0.06f, 1, pluck),  // G5 B5 D6
+               engine::synth::chord("", {note(86), note(91)}, 0.35f, held)});
+}
+
 engine::ClipPtr makeMenuMusic() {
   constexpr float kBeat = 0.3f;  // seconds: 200 beats a minute, a quick and light tune
   // Four bars of four beats each, C major: C - Am - F - G.

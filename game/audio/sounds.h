@@ -14,6 +14,8 @@ std::vector<engine::ClipPtr> makeSlotClips();
 // The shop's own clips: 0 an item bought (a rising run into a chord), 1 a
 // reward diamond landing on the counter (a coin's ding).
 std::vector<engine::ClipPtr> makeShopClips();
+// A finished word: a quick rising chord, played by the HUD beside the slots.
+engine::ClipPtr makeWordCompleteClip();
 // A short melody over a bass line that loops without a seam: it starts and
 // ends on silence, a whole number of bars long.
 engine::ClipPtr makeMenuMusic();

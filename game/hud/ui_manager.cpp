@@ -34,6 +34,13 @@ constexpr float kNextButtonDelay = 2.0f;
 constexpr int kLevelEndDiamonds = 10;
 constexpr int kKeysForChest = 3;
 constexpr float kLetterBoxGap = 8.0f;
+// The spelled word's moment: it grows to kWordScale while it drops kWordDrop
+// reference pixels, holds, and shrinks away (1.05 s in all).
+constexpr float kWordScale = 1.6f;
+constexpr float kWordDrop = 190.0f;
+constexpr float kWordGrow = 0.35f;
+constexpr float kWordHold = 0.45f;
+constexpr float kWordShrink = 0.25f;
 
 constexpr const char* kCannotSave = "progress cannot be saved";  // also the notice's text, set by the scene
 
@@ -128,6 +135,8 @@ void UIManager::remapRefs(const engine::RefRemap& remap) {
   remap(LevelFailedPanel);
   remap(ChestSelectPanel);
   remap(CompletePanelDiamondText);
+  remap(CompletePanelLevelText);
+  remap(CompletePanelLettersText);
   remap(DiamondXText);
   remap(currentLevel);
   remap(nextLevelText);
@@ -330,6 +339,9 @@ void UIManager::LetterSpawn(engine::SceneObject& CubeName, engine::SceneObject& 
     const engine::Vec3 start = screenPointOf(SpawnPos);
     const engine::SceneObject& letterTemplate = templateOf(Letter, "Letter");
     box.setTag("Untagged");
+    // The box's own letter gives way to the flying one until it lands, so
+    // that the two never show one over the other.
+    if (box.childCount() > 0) box.child(0).setActive(false);
     ++round_.lettersMatched;
     engine::SceneObject& flying =
         runtime().instantiate(letterTemplate, Canvas.get(), start, engine::identityRotation());
@@ -355,13 +367,17 @@ void UIManager::LetterMove(engine::SceneObject& Letter, engine::SceneObject& Mov
       engine::debug::warning("UIManager: no rider to disarm the word gate");
     }
     RightLetterCount = 0;
+    wordDone_ = true;
     invoke("RightLetterControl", kLetterFlight);
   }
 }
 
 void UIManager::letterArrived(const engine::Ref<engine::SceneObject>& flying,
                               const engine::Ref<engine::SceneObject>& box) {
-  if (box) engine::imageOf(*box).sprite = LetterGreenSprite;
+  if (box) {
+    engine::imageOf(*box).sprite = LetterGreenSprite;
+    if (box->childCount() > 0) box->child(0).setActive(true);
+  }
   if (flying) flying->setActive(false);
   pulse(box, 1.2f, kLetterPulse);
   EnerjBar();
@@ -376,6 +392,7 @@ void UIManager::pulse(const engine::Ref<engine::SceneObject>& target, float to, 
 
 void UIManager::ChangeWord() {
   RightLetterCount = 0;
+  wordDone_ = false;  // skipped, not spelled
   RightLetterControl();
 }
 
@@ -383,6 +400,10 @@ void UIManager::RightLetterControl() {
   const LevelData& data = levelData();
   const int shown = letterCount(engine::at(data.Words, lettercount - 1, "LevelData.Words (the shown word)"));
   engine::SceneObject& panel = engine::require(LetterPanel.get(), "UIManager.LetterPanel");
+  if (wordDone_) {
+    wordDone_ = false;
+    celebrateWord(panel);
+  }
   for (int i = 0; i < shown && panel.childCount() > 0; ++i) {
     engine::debug::log("KUTU SİLİNDİ");
     // Out of the panel but kept: a letter still flying to it colours it.
@@ -391,6 +412,40 @@ void UIManager::RightLetterControl() {
     box.setParent(nullptr);
   }
   LetterBoxWrite();
+}
+
+void UIManager::celebrateWord(engine::SceneObject& panel) {
+  if (!Canvas) return;
+  // A copy of the spelled word, every box green (the last letter lands as
+  // the panel changes), drops from the panel into the corridor, large, while
+  // the panel already shows the next word, and shrinks away.
+  engine::SceneObject& word = runtime().instantiate(panel, Canvas.get());
+  word.setName("WordComplete");
+  engine::rectOf(word).setAnchoredPosition(engine::rectOf(panel).anchoredPosition());
+  for (const auto& box : word.children()) {
+    box->setTag("Untagged");
+    box->setLocalScale(engine::Vec3(1.0f));
+    engine::imageOf(*box).sprite = LetterGreenSprite;
+    if (box->childCount() > 0) box->child(0).setActive(true);
+  }
+  const engine::Vec2 below = engine::rectOf(word).anchoredPosition() + engine::Vec2(0.0f, -kWordDrop);
+  engine::tween::moveAnchored(word, below, kWordGrow).setEase(engine::tween::Ease::OutQuad);
+  const engine::Ref<engine::SceneObject> shown(word);
+  engine::tween::sequence(runtime())
+      .append(engine::tween::scale(word, kWordScale, kWordGrow).setEase(engine::tween::Ease::OutBack))
+      .appendInterval(kWordHold)
+      .append(engine::tween::scale(word, 0.0f, kWordShrink).setEase(engine::tween::Ease::InQuad))
+      .onComplete(*this, [shown] {
+        if (shown) shown->destroy();
+      });
+  if (auto* voice = object().getComponent<engine::AudioSource>(); voice && WordCompleteClip) {
+    // Beside the sound slots, so that the letters' rising pitch goes on; the
+    // effects switch holds for it all the same.
+    const Audio* audio = Audio::instante;
+    voice->setMute(audio && audio->audioSource && audio->audioSource->mute());
+    voice->setClip(WordCompleteClip);
+    voice->play();
+  }
 }
 
 // ------------------------------------------------------------------- bars
@@ -464,6 +519,10 @@ void UIManager::LevelComplete(std::string_view ScoreXName) {
   levelDiamondCount = engine::saturatingMultiply(levelDiamondCount, m);
   write(CompletePanelDiamondText, "+" + std::to_string(levelDiamondCount), "CompletePanelDiamondText");
   write(DiamondXText, (multiplier ? std::string(ScoreXName) : std::to_string(m)) + "X", "DiamondXText");
+  write(CompletePanelLevelText, "LEVEL " + std::to_string(levelCount), "CompletePanelLevelText");
+  write(CompletePanelLettersText,
+        "LETTERS " + std::to_string(round_.lettersMatched) + " / " + std::to_string(round_.lettersTotal),
+        "CompletePanelLettersText");
   DiamondCount = engine::saturatingAdd(DiamondCount, levelDiamondCount);
   PlayerPrefsData::writeInt(prefs()._TotalDiamond, DiamondCount);
   show(LevelCompletePanel, true, "LevelCompletePanel");

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "engine/analytics/analytics.h"
+#include "engine/audio/clip.h"
 #include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 #include "engine/tween/ease.h"
@@ -49,6 +50,8 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>,
   engine::Sprite LetterGreenSprite;              // a box whose letter has arrived
   int RightLetterCount = 0;                      // letters of the shown word matched so far
   int lettercount = 0;                           // index of the next word to build
+  // Played on the manager's own audio source when a word is spelled.
+  engine::ClipPtr WordCompleteClip;
 
   // --- energy and distance bars ---
   engine::Ref<engine::Slider> EnerjiBar;  // also the rider's EnergyBar
@@ -76,6 +79,8 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>,
   int KeyCount = 0;
   engine::Ref<engine::Text> CompletePanelDiamondText;
   engine::Ref<engine::Text> DiamondXText;
+  engine::Ref<engine::Text> CompletePanelLevelText;    // "LEVEL " and the level number
+  engine::Ref<engine::Text> CompletePanelLettersText;  // the letters caught of the level's letters
   engine::Ref<engine::Text> currentLevel;
   engine::Ref<engine::Text> nextLevelText;
 
@@ -174,6 +179,8 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>,
   void setUpHud();
   void letterArrived(const engine::Ref<engine::SceneObject>& flying, const engine::Ref<engine::SceneObject>& box);
   void arrangeLetterBoxes();
+  // The moment of a spelled word, as the panel moves on from it.
+  void celebrateWord(engine::SceneObject& panel);
   void spawnLevelEndDiamond();
   engine::Vec3 screenPointOf(const engine::SceneObject& object) const;
   void pulse(const engine::Ref<engine::SceneObject>& target, float to, float seconds);
@@ -183,6 +190,7 @@ class UIManager : public engine::Cloneable<UIManager, engine::Behaviour>,
 
   int setUpCount_ = 0;
   int failedCount_ = 0;
+  bool wordDone_ = false;  // the shown word was spelled; the panel changes soon
   RoundView round_;
 };
 

@@ -2,11 +2,15 @@
 
 #include <string>
 
+#include "engine/audio/source.h"
 #include "engine/tween/ease.h"
 #include "engine/ui/rect_transform.h"
 #include "game/audio/audio.h"
+#include "game/audio/sounds.h"
 #include "game/content/icons.h"
+#include "game/hud/drag_hint.h"
 #include "game/hud/pause_panel.h"
+#include "game/hud/screen_fade.h"
 #include "game/hud/sound_icon.h"
 #include "game/hud/ui_manager.h"
 #include "game/reporting/round_reporter.h"
@@ -42,7 +46,7 @@ engine::ObjectPtr flyingLetterTemplate() {
   engine::ObjectPtr letter = SceneObject::create("Letter");
   engine::rectOf(*letter).setSize(Vec2(56.0f, 64.0f));
   auto& t = letter->addComponent<engine::Text>();
-  t.fontSize = 44.0f;
+  t.fontSize = 40.0f;  // as the box's own, which it lands on
   t.colour = kInk;
   t.bold = true;
   return letter;
@@ -91,6 +95,20 @@ void buildSoundPanel(engine::Scene& scene, SceneObject& canvas, Audio& audio, Sc
   hud.soundPanel = &panel;
 }
 
+// A hand dragging left and right in the stick's part of the screen, over
+// the words that say so.
+void buildDragHint(engine::Scene& scene, SceneObject& start) {
+  const Vec2 bottom(0.5f, 0.0f);
+  SceneObject& track = node(scene, start, "DragTrack", bottom, Vec2(0.0f, 300.0f), Vec2(300.0f, 10.0f));
+  image(track, engine::Sprite("bar"), Vec4(1.0f, 1.0f, 1.0f, 0.55f));
+  SceneObject& hand = node(scene, start, "DragHand", bottom, Vec2(0.0f, 262.0f), Vec2(88.0f));
+  image(hand, engine::Sprite("hand"), kWhite);
+  hand.addComponent<DragHint>();
+  SceneObject& words = node(scene, start, "DragToSteer", bottom, Vec2(0.0f, 196.0f), Vec2(250.0f, 44.0f));
+  image(words, engine::Sprite("panel"), kStrip);
+  label(scene, words, "Text", "DRAG TO STEER", 24.0f, kWhite);
+}
+
 // The pause control, top left while riding, and its panel over everything.
 void buildPause(engine::Scene& scene, SceneObject& canvas, SchoolHud& hud) {
   PausePanel& pause = scene.createObject("PausePanel").addComponent<PausePanel>();
@@ -123,6 +141,9 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
   SceneObject& managerObject = scene.createObject("UIManager");
   UIManager& ui = managerObject.addComponent<UIManager>();
   hud.manager = &ui;
+  managerObject.addComponent<engine::AudioSource>();
+  static const engine::ClipPtr word = makeWordCompleteClip();
+  ui.WordCompleteClip = word;
   scene.createObject("FacebookTest").addComponent<FacebookTest>();
 
   SceneObject& canvas = screen::canvas(scene);
@@ -163,6 +184,7 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
   ui.LetterButton = letterBoxTemplate(ui.letterGriSprite);
   ui.Letter = flyingLetterTemplate();
   engine::Slider& energy = bar(scene, wordAndEnergy, "EnerjiBar", Vec2(0.0f, -245.0f), Vec2(400.0f, 26.0f), kGo);
+  label(scene, stretched(scene, energy.object(), "Caption"), "Text", "ENERGY", 18.0f, kWhite);
   ui.EnerjiBar = energy;
   hud.energyBar = &energy;
 
@@ -172,8 +194,16 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
   auto& startButton = start.addComponent<engine::Button>();
   startButton.bind(ui, "StartGame");
   hud.start = &startButton;
-  label(scene, node(scene, start, "TapToPlay", Vec2(0.5f, 0.0f), Vec2(0.0f, 300.0f), Vec2(500.0f, 80.0f)), "Text",
-        "TAP TO PLAY", 48.0f, kWhite);
+  // Dark strips under the words: they read on the light floor, and sit in
+  // the corridor ahead of the rider and under his board, off his body.
+  SceneObject& prompt = node(scene, start, "TapToPlay", top, Vec2(0.0f, -400.0f), Vec2(380.0f, 78.0f));
+  image(prompt, engine::Sprite("panel"), kStrip);
+  label(scene, prompt, "Text", "TAP TO PLAY", 46.0f, kWhite);
+  buildDragHint(scene, start);
+  // What a newcomer cannot guess, said once before the ride.
+  SceneObject& keysTip = node(scene, start, "KeysTip", Vec2(0.0f, 1.0f), Vec2(292.0f, -118.0f), Vec2(136.0f, 30.0f));
+  image(keysTip, engine::Sprite("panel"), kStrip);
+  label(scene, keysTip, "Text", "3 KEYS = CHEST", 15.0f, kWhite);
   hud.shop = &button(scene, start, "Shop", Vec2(0.0f), Vec2(80.0f, 90.0f), Vec2(110.0f), engine::Sprite("circle"),
                      kGold, ui, "Shop");
   image(node(scene, hud.shop->object(), "Icon", Vec2(0.5f), Vec2(0.0f, 8.0f), Vec2(56.0f)), engine::Sprite("diamond"),
@@ -191,23 +221,29 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
         "Text", "SOUND", 22.0f, kInk);
   ui.StartPanel = start;
 
-  // Level complete: the diamonds won, the multiplier, the next control.
+  // Level complete: the level, the letters caught, the diamonds won and the
+  // multiplier, the next control.
   SceneObject* card = nullptr;
   SceneObject& complete = modal(scene, canvas, "LevelCompletePanel", card);
-  label(scene, node(scene, *card, "Title", top, Vec2(0.0f, -70.0f), Vec2(400.0f, 60.0f)), "Text", "LEVEL COMPLETE",
-        42.0f, kGo);
-  SceneObject& won = node(scene, *card, "TotalDiamondImg", Vec2(0.5f), Vec2(-70.0f, 70.0f), Vec2(64.0f));
+  ui.CompletePanelLevelText = label(scene, node(scene, *card, "Level", top, Vec2(0.0f, -52.0f), Vec2(400.0f, 44.0f)),
+                                    "Text", "LEVEL 1", 34.0f, kInk);
+  label(scene, node(scene, *card, "Title", top, Vec2(0.0f, -102.0f), Vec2(400.0f, 60.0f)), "Text", "COMPLETE", 50.0f,
+        kGo);
+  ui.CompletePanelLettersText =
+      label(scene, node(scene, *card, "Letters", Vec2(0.5f), Vec2(0.0f, 62.0f), Vec2(400.0f, 36.0f)), "Text",
+            "LETTERS 0 / 0", 26.0f, kInk);
+  SceneObject& won = node(scene, *card, "TotalDiamondImg", Vec2(0.5f), Vec2(-70.0f, 0.0f), Vec2(60.0f));
   image(won, engine::Sprite("diamond"), kDiamondBlue);
   ui.TotalDiamondImg = won;
   engine::Text& wonText =
-      label(scene, node(scene, *card, "CompletePanelDiamondText", Vec2(0.5f), Vec2(50.0f, 70.0f), Vec2(160.0f, 64.0f)),
-            "Text", "+0", 48.0f, kInk);
+      label(scene, node(scene, *card, "CompletePanelDiamondText", Vec2(0.5f), Vec2(50.0f, 0.0f), Vec2(160.0f, 60.0f)),
+            "Text", "+0", 46.0f, kInk);
   ui.CompletePanelDiamondText = wonText;
   engine::Text& times =
-      label(scene, node(scene, *card, "DiamondXText", Vec2(0.5f), Vec2(0.0f, -20.0f), Vec2(200.0f, 70.0f)), "Text",
-            "1X", 56.0f, kGold);
+      label(scene, node(scene, *card, "DiamondXText", Vec2(0.5f), Vec2(0.0f, -72.0f), Vec2(200.0f, 64.0f)), "Text",
+            "1X", 54.0f, kGold);
   ui.DiamondXText = times;
-  engine::Button& next = textButton(scene, *card, "NextLevelButton", Vec2(0.0f, -170.0f), "NEXT", kGo, ui, "NextLevel");
+  engine::Button& next = textButton(scene, *card, "NextLevelButton", Vec2(0.0f, -180.0f), "NEXT", kGo, ui, "NextLevel");
   next.object().setActive(false);
   ui.NextLevelButton = next.object();
   hud.next = &next;
@@ -246,6 +282,11 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
   label(scene, notice, "Text", "progress cannot be saved", 18.0f, kWhite);
   notice.setActive(false);
   ui.SaveNotice = notice;
+
+  // The level opens from dark, over everything, letting presses through.
+  SceneObject& fade = stretched(scene, canvas, "ScreenFade");
+  image(fade, engine::Sprite(), kInk);
+  fade.addComponent<ScreenFade>();
   return hud;
 }
 

@@ -122,7 +122,11 @@ engine::ObjectPtr diamondTemplate(const std::string& name) {
 Counter diamondCounter(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position,
                        Vec4 strip) {
   Counter out;
-  out.strip = &node(scene, parent, name, anchor, position, Vec2(160.0f, 48.0f));
+  const Vec2 size(160.0f, 48.0f);
+  out.strip = &node(scene, parent, name, anchor, position, size);
+  // Pinned at its top right corner, so that its pulse grows down and in,
+  // clear of the screen's edge and of what is above it.
+  engine::rectOf(*out.strip).set(anchor, Vec2(1.0f), size, position + size * 0.5f);
   image(*out.strip, engine::Sprite("panel"), strip);
   out.icon = &node(scene, *out.strip, "DiamondMovePos", Vec2(0.0f, 0.5f), Vec2(26.0f, 0.0f), Vec2(38.0f));
   image(*out.icon, engine::Sprite("diamond"), kDiamondBlue);

@@ -21,6 +21,8 @@ inline const engine::Vec4 kStop{0.86f, 0.3f, 0.27f, 1.0f};
 inline const engine::Vec4 kDiamondBlue{0.35f, 0.8f, 1.0f, 1.0f};
 inline const engine::Vec4 kGold{1.0f, 0.78f, 0.2f, 1.0f};
 inline const engine::Vec4 kDim{0.3f, 0.3f, 0.35f, 0.7f};
+// Under white words over the 3D scene: dark enough to read on the light floor.
+inline const engine::Vec4 kStrip{0.08f, 0.08f, 0.12f, 0.72f};
 
 // The canvas of a screen: 540 x 960 reference pixels, portrait.
 engine::SceneObject& canvas(engine::Scene& scene);
@@ -60,7 +62,8 @@ engine::SceneObject& modal(engine::Scene& scene, engine::SceneObject& canvas, co
 // A flying diamond image, 40 px.
 engine::ObjectPtr diamondTemplate(const std::string& name);
 // A diamond icon and a white count on a dark rounded strip of 160 x 48
-// (see-through over the 3D scene, darker on a card).
+// (see-through over the 3D scene, darker on a card), centred on `position`;
+// it scales about its top right corner.
 struct Counter {
   engine::SceneObject* strip = nullptr;
   engine::SceneObject* icon = nullptr;

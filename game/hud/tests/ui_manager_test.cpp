@@ -87,6 +87,46 @@ TEST(LetterPanel, RepeatedLettersFillFromTheLeftAndTheLastPickCompletesTheWord) 
   EXPECT_NEAR(firstBox->localScale().x, 1.0f, 1e-4f);
 }
 
+TEST(LetterPanel, ASpelledWordShowsGreenOverTheCorridorWhileThePanelMovesOn) {
+  Round r({"AB", "SU"});
+  r.start();
+  SceneObject& canvas = *r.hud.canvas;
+  auto shownWord = [&]() -> SceneObject* { return canvas.findChild("WordComplete"); };
+  const SceneObject& boxB = r.panel().child(1);
+  r.pick("B");
+  // The box's own letter gives way while its copy flies, and is back on arrival.
+  EXPECT_FALSE(boxB.child(0).activeSelf());
+  r.frames(10);
+  r.pick("A");
+  r.frames(20);
+  EXPECT_TRUE(boxB.child(0).activeSelf());
+  EXPECT_EQ(shownWord(), nullptr);
+  r.frames(10);  // 0.5 s after the last pick: the panel moves on, on time
+  EXPECT_EQ(r.names(), "SU");
+  SceneObject* word = shownWord();
+  ASSERT_NE(word, nullptr);
+  ASSERT_EQ(word->childCount(), 2u);
+  for (auto& box : word->children()) {
+    EXPECT_TRUE(Round::isGreen(*box));
+    EXPECT_TRUE(box->child(0).activeSelf());
+    EXPECT_EQ(box->tag(), "Untagged") << "nothing takes it for a waiting box";
+  }
+  EXPECT_EQ(word->child(0).child(0).getComponent<Text>()->text, "A");
+  const float startY = rectOf(*word).anchoredPosition().y;
+  EXPECT_EQ(r.ui->object().getComponent<AudioSource>()->clip(), r.ui->WordCompleteClip);
+  r.frames(30);
+  EXPECT_GT(word->localScale().x, 1.3f);
+  EXPECT_LT(rectOf(*word).anchoredPosition().y, startY - 100.0f) << "it drops into the corridor";
+  r.frames(40);
+  EXPECT_EQ(shownWord(), nullptr) << "gone after its moment";
+
+  // A gate skips the word without the moment.
+  r.pick("S");
+  r.ui->ChangeWord();
+  r.frames(2);
+  EXPECT_EQ(shownWord(), nullptr);
+}
+
 TEST(LetterPanel, AGateWithTwoOfFiveLettersDropsTheWordAtOnce) {
   debug::Capture log;
   Round r({"KALEM", "SU"});
@@ -206,6 +246,7 @@ TEST(RoundFlow, FirstLaunchCompleteWithTwelveDiamondsOnBlockThree) {
   EXPECT_EQ(r.social->events(), (std::vector<AppEvent>{{"Round Started", 1.0f}}));
 
   for (int i = 0; i < 12; ++i) r.ui->DiamondImgSpawn(*r.player);
+  r.pick("A");
   r.frames(42);
   EXPECT_EQ(r.ui->levelDiamondCount, 12);
   EXPECT_EQ(r.ui->DiamondText->text, "12");
@@ -214,6 +255,8 @@ TEST(RoundFlow, FirstLaunchCompleteWithTwelveDiamondsOnBlockThree) {
   r.ui->LevelComplete("9");  // only the first completion of a round counts
   EXPECT_EQ(r.ui->CompletePanelDiamondText->text, "+36");
   EXPECT_EQ(r.ui->DiamondXText->text, "3X");
+  EXPECT_EQ(r.ui->CompletePanelLevelText->text, "LEVEL 1");
+  EXPECT_EQ(r.ui->CompletePanelLettersText->text, "LETTERS 1 / " + std::to_string(r.ui->round().lettersTotal));
   EXPECT_EQ(r.stored("TotalDiamon"), 36);
   EXPECT_EQ(r.ui->round().multiplier, 3);
   EXPECT_TRUE(r.ui->LevelCompletePanel->activeSelf());

@@ -1,0 +1,22 @@
+#pragma once
+// The start screen's hint: a hand that drags left and right, over and over,
+// where the finger steers. It lives on the start panel, so it goes with the
+// panel at the first touch.
+#include "engine/core/behaviour.h"
+
+namespace game {
+
+class DragHint : public engine::Cloneable<DragHint, engine::Behaviour> {
+ public:
+  float reach = 110.0f;  // reference pixels either side of its place
+  float period = 1.6f;   // seconds of one drag there and back
+  void onFirstFrame() override;
+  // Moves its object's anchored position along x.
+  void onFrame() override;
+
+ private:
+  float home_ = 0.0f;
+  float clock_ = 0.0f;
+};
+
+}  // namespace game
