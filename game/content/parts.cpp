@@ -2,7 +2,9 @@
 
 #include <array>
 #include <map>
+#include <vector>
 
+#include "engine/core/text.h"
 #include "engine/physics/physics.h"
 
 namespace game::content::parts {
@@ -63,6 +65,25 @@ engine::SceneObject& solidBox(engine::SceneObject& parent, std::string name, con
   engine::SceneObject& object = visual(parent, std::move(name), box(size), material, localPosition);
   object.addComponent<engine::BoxCollider>().setSize(size);
   return object;
+}
+
+void signText(engine::SceneObject& parent, const std::string& text, float size, float thickness,
+              const engine::Material& plate, const engine::Vec4& ink, const engine::Vec3& localPosition,
+              const engine::Quat& localRotation) {
+  const std::vector<std::string> characters = engine::splitCharacters(text);
+  // Read from its +z side, looking toward -z, the text runs toward -x.
+  const float step = size * 1.08f;
+  float x = 0.5f * step * static_cast<float>(characters.size() - 1);
+  for (const std::string& c : characters) {
+    if (c != " ") {
+      engine::SceneObject& sign = visual(parent, "Sign" + c, box({size, size, thickness}), plate,
+                                         localPosition + localRotation * engine::Vec3(x, 0.0f, 0.0f), localRotation);
+      auto& renderer = *sign.getComponent<engine::MeshRenderer>();
+      renderer.glyph = c;
+      renderer.glyphColour = ink;
+    }
+    x -= step;
+  }
 }
 
 void depthTrigger(engine::SceneObject& object, const engine::Vec3& size, float baseY) {

@@ -27,6 +27,13 @@ engine::SceneObject& visual(engine::SceneObject& parent, std::string name, engin
 // A child showing a box of `size` with a solid box collider of the same size.
 engine::SceneObject& solidBox(engine::SceneObject& parent, std::string name, const engine::Vec3& size,
                               const engine::Material& material, const engine::Vec3& localPosition);
+// A line of signs, one character of `text` (UTF-8) stamped in `ink` on each
+// square plate of `size` x `size` x `thickness`, centred on `localPosition`;
+// a space leaves a gap. It reads left to right on the +z face of
+// `localRotation`, upright (its +y up), as letter cubes read to the rider.
+void signText(engine::SceneObject& parent, const std::string& text, float size, float thickness,
+              const engine::Material& plate, const engine::Vec4& ink, const engine::Vec3& localPosition,
+              const engine::Quat& localRotation = engine::identityRotation());
 // A trigger box collider of `size` on `object`, taking up `size.z` from the
 // origin toward -z (its depth) and standing on y = `baseY`.
 void depthTrigger(engine::SceneObject& object, const engine::Vec3& size, float baseY = 0.0f);

@@ -172,11 +172,15 @@ engine::ObjectPtr makeWordGate() {
   collider.setSize({kCorridorWidth, kCeilingHeight, 1.0f});
   collider.setCenter({0.0f, kCeilingHeight * 0.5f, 0.0f});
   collider.setTrigger(true);
+  // Low enough for the camera, 3.3 up behind the rider, to pass over it: it
+  // never fills the view or tints it. Its sign says what it does.
   for (float side : {-1.0f, 1.0f}) {
-    parts::visual(*gate, "Post", parts::box({0.35f, 3.4f, 0.35f}), m::gateFrame(), {side * 3.6f, 1.7f, 0.0f});
+    parts::visual(*gate, "Post", parts::box({0.35f, 2.7f, 0.35f}), m::gateFrame(), {side * 3.6f, 1.35f, 0.0f});
   }
-  parts::visual(*gate, "Lintel", parts::box({7.55f, 0.4f, 0.4f}), m::gateFrame(), {0.0f, 3.6f, 0.0f});
-  parts::visual(*gate, "Panel", parts::box({6.85f, 3.4f, 0.04f}), m::gatePanel(), {0.0f, 1.7f, 0.0f});
+  // A thin board over his head: seen from above as the camera passes, a strip.
+  parts::visual(*gate, "Lintel", parts::box({7.55f, 0.56f, 0.12f}), m::gateFrame(), {0.0f, 2.42f, 0.0f});
+  parts::signText(*gate, "SKIP WORD", 0.42f, 0.03f, m::gateFrame(), {0.12f, 0.12f, 0.16f, 1.0f}, {0.0f, 2.42f, 0.075f});
+  parts::visual(*gate, "Panel", parts::box({6.85f, 2.1f, 0.04f}), m::gatePanel(), {0.0f, 1.05f, 0.0f});
   return gate;
 }
 
@@ -265,6 +269,10 @@ engine::ObjectPtr makeCorridorShell(float length) {
   return shell;
 }
 
+// A sign turned to lie on the floor, its +z face up and its top toward -z,
+// down the track.
+const engine::Quat kLyingFlat = glm::angleAxis(glm::radians(-90.0f), engine::Vec3(1.0f, 0.0f, 0.0f));
+
 FinishArea makeFinishArea() {
   FinishArea out;
   out.area = engine::SceneObject::create("ScoreXpos");
@@ -283,10 +291,12 @@ FinishArea makeFinishArea() {
                     {-3.75f + 0.5f * static_cast<float>(i), 0.006f, row == 0 ? 0.15f : -0.15f});
     }
   }
+  // The arch stays under the camera's height, as the word gate does.
   for (float side : {-1.0f, 1.0f}) {
-    parts::visual(line, "ArchPost", parts::box({0.3f, 3.6f, 0.3f}), m::finishLight(), {side * 3.7f, 1.8f, 0.0f});
+    parts::visual(line, "ArchPost", parts::box({0.3f, 2.9f, 0.3f}), m::finishLight(), {side * 3.7f, 1.45f, 0.0f});
   }
-  parts::visual(line, "Banner", parts::box({7.7f, 0.6f, 0.15f}), m::finishDark(), {0.0f, 3.5f, 0.0f});
+  parts::visual(line, "Banner", parts::box({7.7f, 0.62f, 0.15f}), m::finishDark(), {0.0f, 2.6f, 0.0f});
+  parts::signText(line, "FINISH", 0.5f, 0.04f, m::finishDark(), {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 2.6f, 0.1f});
   out.finishLine = &line;
 
   const float rowEnd = kRowStartBehindLine - kMultiplierDepth * static_cast<float>(kMultiplierBlocks);
@@ -315,9 +325,10 @@ FinishArea makeFinishArea() {
                       m::multiplier(i, kMultiplierBlocks + 1), {kBack, -0.09f, z});
     block.setTag("ScoreX");
     block.addComponent<engine::BoxCollider>().setSize({kCorridorWidth - 0.4f, 0.2f, kMultiplierDepth});
-    auto* renderer = block.getComponent<engine::MeshRenderer>();
-    renderer->glyph = std::to_string(i);
-    renderer->glyphColour = {1.0f, 1.0f, 1.0f, 1.0f};
+    // Its multiplier lies on it, upright for the rider coming from +z and
+    // in the middle of the lane.
+    parts::signText(block, std::to_string(i) + "X", 1.3f, 0.02f, m::multiplier(i, kMultiplierBlocks + 1),
+                    {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.11f, 0.0f}, kLyingFlat);
   }
   SceneObject& wall = parts::child(*out.row, std::to_string(kMultiplierBlocks + 1),
                                    {kBack, 0.0f, rowEnd - kWallDepth * 0.5f}, "Finish");
@@ -325,8 +336,11 @@ FinishArea makeFinishArea() {
   wallTrigger.setSize({kCorridorWidth, kCeilingHeight, kWallDepth});
   wallTrigger.setCenter({0.0f, kCeilingHeight * 0.5f, 0.0f});
   wallTrigger.setTrigger(true);
-  parts::visual(wall, "Face", parts::box({kCorridorWidth - 0.2f, kCeilingHeight, kWallDepth}),
-                m::multiplier(kMultiplierBlocks + 1, kMultiplierBlocks + 1), {0.0f, kCeilingHeight * 0.5f, 0.0f});
+  const engine::Material face = m::multiplier(kMultiplierBlocks + 1, kMultiplierBlocks + 1);
+  parts::visual(wall, "Face", parts::box({kCorridorWidth - 0.2f, kCeilingHeight, kWallDepth}), face,
+                {0.0f, kCeilingHeight * 0.5f, 0.0f});
+  parts::signText(wall, std::to_string(kMultiplierBlocks + 1) + "X", 1.4f, 0.04f, face, {1.0f, 1.0f, 1.0f, 1.0f},
+                  {0.0f, 1.7f, kWallDepth * 0.5f + 0.02f});
   out.finishWall = &wall;
   return out;
 }
