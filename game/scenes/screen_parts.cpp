@@ -1,7 +1,7 @@
 #include "game/scenes/screen_parts.h"
 
-#include <map>
 #include <memory>
+#include <set>
 
 #include "engine/render/image.h"
 #include "engine/render/sprites.h"
@@ -21,18 +21,22 @@ SceneObject& canvas(engine::Scene& scene) {
 }
 
 engine::Sprite tinted(const std::string& base, Vec4 colour) {
-  static std::map<std::string, engine::Sprite> made;
-  const std::string name = base + "#" + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," +
-                           std::to_string(colour.b) + "," + std::to_string(colour.a);
-  auto it = made.find(name);
-  if (it != made.end()) return it->second;
-  engine::Image image = engine::makeSprite(base).image;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) image.set(x, y, image.at(x, y) * colour);
+  // The base at 128 pixels times the colour, drawn whole; a headless run
+  // never paints it.
+  static std::set<std::string> registered;
+  std::string name = base + "#" + std::to_string(colour.r) + "," + std::to_string(colour.g) + "," +
+                     std::to_string(colour.b) + "," + std::to_string(colour.a);
+  if (registered.insert(name).second) {
+    engine::registerSprite(name, [base, colour](int) {
+      engine::ProceduralSprite sprite{engine::makeSprite(base).image, Vec4(0.0f)};
+      engine::Image& image = sprite.image;
+      for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) image.set(x, y, image.at(x, y) * colour);
+      }
+      return sprite;
+    });
   }
-  engine::Sprite sprite(name, std::make_shared<const engine::Image>(std::move(image)));
-  made.emplace(name, sprite);
-  return sprite;
+  return engine::Sprite(std::move(name));
 }
 
 SceneObject& node(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 anchor, Vec2 position,

@@ -29,7 +29,8 @@ engine::SceneObject& canvas(engine::Scene& scene);
 
 // A procedural sprite with its colour baked in, for images whose look a
 // behaviour changes by sprite alone (letter boxes, key slots, shop cells).
-// Made once per process: the renderer keeps its textures by image.
+// Registered once per process under a name of its own and painted when a
+// renderer first draws it.
 engine::Sprite tinted(const std::string& base, engine::Vec4 colour);
 
 // A UI object of `size` whose centre sits `position` away from the `anchor`
