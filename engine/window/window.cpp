@@ -7,6 +7,10 @@
 
 #include "engine/core/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
 namespace engine {
 
 Window::Window() = default;
@@ -45,7 +49,11 @@ bool Window::open(const WindowSettings& settings) {
 
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (settings_.resizable) flags |= SDL_WINDOW_RESIZABLE;
+#ifndef __EMSCRIPTEN__
+  // In the browser the drawing buffer is sized here (updateDrawableSize); SDL
+  // would give it the screen's full density.
   if (settings_.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
   flags |= settings_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings_.width,
                              settings_.height, flags);
@@ -99,7 +107,22 @@ float Window::pixelScale() const {
 void Window::updateDrawableSize() {
   if (!window_) return;
   int w = 0, h = 0;
+#ifdef __EMSCRIPTEN__
+  // The canvas's size on the page times the density; SDL sets the buffer
+  // back to the page's size when the page resizes, and is overruled here.
+  static constexpr const char* kCanvas = "#canvas";
+  double cssWidth = 0.0, cssHeight = 0.0;
+  emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+  const double density =
+      settings_.highDpi ? density_.value(static_cast<float>(emscripten_get_device_pixel_ratio())) : 1.0;
+  w = std::max(1, static_cast<int>(cssWidth * density + 0.5));
+  h = std::max(1, static_cast<int>(cssHeight * density + 0.5));
+  int bufferWidth = 0, bufferHeight = 0;
+  emscripten_get_canvas_element_size(kCanvas, &bufferWidth, &bufferHeight);
+  if (bufferWidth != w || bufferHeight != h) emscripten_set_canvas_element_size(kCanvas, w, h);
+#else
   SDL_GL_GetDrawableSize(window_, &w, &h);
+#endif
   if (w == drawableWidth_ && h == drawableHeight_) return;
   drawableWidth_ = w;
   drawableHeight_ = h;
@@ -143,6 +166,7 @@ void Window::updatePaused() {
   paused_ = paused;
   if (paused) {
     releasePointers();
+    density_.restart();
   } else {
     resetClock_ = true;  // no giant frame after the pause
   }
@@ -269,6 +293,12 @@ bool Window::runFrame() {
   const int fps = settings_.targetFrameRate;
   float dt = fps > 0 ? 1.0f / static_cast<float>(fps) : 1.0f / 60.0f;
   if (!resetClock_) dt = static_cast<float>(seconds(now - lastCounter_));
+#ifdef __EMSCRIPTEN__
+  if (settings_.highDpi && fps > 0 && !resetClock_) {
+    density_.frameRan(dt, 1.0 / fps, static_cast<float>(emscripten_get_device_pixel_ratio()));
+  }
+  updateDrawableSize();
+#endif
   resetClock_ = false;
   lastCounter_ = now;
   if (frame_) frame_(dt);

@@ -10,6 +10,7 @@
 
 #include "engine/core/math.h"
 #include "engine/window/frame_pacer.h"
+#include "engine/window/pixel_density.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -50,6 +51,9 @@ struct WindowSettings {
   int width = 540;
   int height = 960;
   bool resizable = true;
+  // The drawable at the screen's pixel density. Where the window sizes its
+  // own drawing buffer (the browser), the density is capped and adapted
+  // (engine::PixelDensity).
   bool highDpi = true;
   // Hidden windows are for tools and tests (screenshots, benchmarks).
   bool hidden = false;
@@ -139,6 +143,7 @@ class Window {
   std::uint64_t lastCounter_ = 0;
   FramePacer pacer_;
   std::uint64_t framesRun_ = 0;
+  PixelDensity density_;
   int drawableWidth_ = 0;
   int drawableHeight_ = 0;
   std::map<std::int64_t, int> touches_;

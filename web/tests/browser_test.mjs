@@ -169,11 +169,13 @@ test("the page, in English, loads the data, runs the game's frames and shows no 
   await context.close();
 });
 
-test("the canvas fills the portrait screen in device pixels and the page neither scrolls, zooms nor selects",
-     async () => {
+test("the canvas fills the portrait screen, its buffer at most twice its CSS pixels on a 3x screen, and the page " +
+     "neither scrolls, zooms nor selects", async () => {
   const {context, page, errors} = await phonePage();
-  await page.goto(`${origin}/?--headless&--frames=1`);
-  await finished(page);
+  // Frames on time, whatever this machine manages: the density stays capped.
+  await page.addInitScript(virtualDisplay, 60);
+  await page.goto(`${origin}/`);
+  await until(page, "g.result === 'ready'", 600, "the level is set up");
   const layout = await page.evaluate(() => {
     const c = document.getElementById("canvas");
     const r = c.getBoundingClientRect();
@@ -183,7 +185,7 @@ test("the canvas fills the portrait screen in device pixels and the page neither
             scrollable: document.scrollingElement.scrollHeight > innerHeight};
   });
   assert.deepEqual(layout.css, [390, 844]);
-  assert.deepEqual(layout.pixels, [1170, 2532]);
+  assert.deepEqual(layout.pixels, [780, 1688]);
   assert.equal(layout.touchAction, "none");
   assert.equal(layout.userSelect, "none");
   assert.equal(layout.scrollable, false);
@@ -271,10 +273,11 @@ test("the engine's window runs its frames in the page and follows each finger by
   await page.waitForFunction(() => window.skaterPage.output.includes("frames running") ||
                                    window.skaterPage.state !== "loading", null, {timeout: 30000});
   const output = () => page.evaluate(() => window.skaterPage.output);
-  assert.equal((await output())[0], "drawable 1170x2532", (await output()).join("\n"));
+  assert.equal((await output())[0], "drawable 780x1688", (await output()).join("\n"));
 
   // Two fingers land, the first moves, then the second lifts and then the
-  // first (CSS pixels; the window reports drawable pixels, 3 to one, y up).
+  // first (CSS pixels; the window reports drawable pixels, 2 to one on this
+  // 3x screen, y up).
   const cdp = await context.newCDPSession(page);
   const send = (type, touchPoints) => cdp.send("Input.dispatchTouchEvent", {type, touchPoints});
   await send("touchStart", [{x: 130, y: 633, id: 7}]);
@@ -282,8 +285,8 @@ test("the engine's window runs its frames in the page and follows each finger by
   await send("touchMove", [{x: 195, y: 422, id: 7}, {x: 260, y: 211, id: 9}]);
   await send("touchEnd", [{x: 260, y: 211, id: 9}]);
   await send("touchEnd", []);
-  const expected = [["down", 0, 390, 633], ["down", 1, 780, 1899], ["move", 0, 585, 1266], ["up", 1, 780, 1899],
-                    ["up", 0, 585, 1266]];
+  const expected = [["down", 0, 260, 422], ["down", 1, 520, 1266], ["move", 0, 390, 844], ["up", 1, 520, 1266],
+                    ["up", 0, 390, 844]];
   const pointerLines = (lines) => lines.filter((l) => /^(down|move|up) /.test(l));
   await page.waitForFunction((n) => window.skaterPage.output.filter((l) => /^(down|move|up) /.test(l)).length >= n,
                              expected.length, {timeout: 10000}).catch(() => {});
@@ -296,7 +299,7 @@ test("the engine's window runs its frames in the page and follows each finger by
     assert.equal(what, wantWhat, message);
     assert.equal(Number(id), wantId, message);
     // Within one CSS pixel: the browser rounds touch positions to whole ones.
-    assert.ok(Math.abs(x - wantX) <= 3 && Math.abs(y - wantY) <= 3, message);
+    assert.ok(Math.abs(x - wantX) <= 2 && Math.abs(y - wantY) <= 2, message);
   });
   assert.deepEqual(errors, []);
   await context.close();
@@ -541,4 +544,33 @@ test("game frames keep the game's rate on a 120 Hz display: the finish roll take
   assert.ok(Math.abs(at120.seconds - at60.seconds) <= 0.05, said);
   // Both at the game's 45 frames a second.
   for (const roll of [at60, at120]) assert.ok(Math.abs(roll.frames / roll.seconds - 45) < 1.5, said);
+});
+
+test("the drawing buffer's density drops step by step to one pixel a CSS pixel while frames run late", async () => {
+  const {context, page, errors} = await phonePage();
+  // A display that refreshes 20 times a second: every game frame comes late
+  // for the game's 45 (or the loading screen's 60) a second.
+  await page.addInitScript(virtualDisplay, 20);
+  await page.addInitScript(() => {
+    window.bufferWidths = [];
+    const canvas = () => document.getElementById("canvas");
+    const watch = () => {
+      if (window.skaterPage?.game && canvas().width !== window.bufferWidths.at(-1)) {
+        window.bufferWidths.push(canvas().width);
+      }
+      requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
+  });
+  await page.goto(`${origin}/`);
+  await page.waitForFunction(() => window.bufferWidths.at(-1) === 390 || window.skaterPage.state !== "running" &&
+                                   window.skaterPage.state !== "loading", null, {timeout: 120000, polling: 100});
+  const widths = await page.evaluate(() => window.bufferWidths);
+  // 2, 1.5, 1.125 and 1 pixels a CSS pixel; the game goes on at each.
+  assert.deepEqual(widths, [780, 585, 439, 390]);
+  const before = (await gameStatus(page)).frames;
+  await until(page, `g.frames > ${before + 20}`, 600, "frames at one pixel a CSS pixel");
+  assert.equal(await page.evaluate(() => document.getElementById("canvas").height), 844);
+  assert.deepEqual(errors, []);
+  await context.close();
 });
