@@ -113,10 +113,11 @@ void Window::updateDrawableSize() {
   static constexpr const char* kCanvas = "#canvas";
   double cssWidth = 0.0, cssHeight = 0.0;
   emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
-  const double density =
-      settings_.highDpi ? density_.value(static_cast<float>(emscripten_get_device_pixel_ratio())) : 1.0;
-  w = std::max(1, static_cast<int>(cssWidth * density + 0.5));
-  h = std::max(1, static_cast<int>(cssHeight * density + 0.5));
+  const float wanted =
+      settings_.highDpi ? density_.value(static_cast<float>(emscripten_get_device_pixel_ratio())) : 1.0f;
+  if (bufferDensity_ == 0.0f || (!mouseHeld_ && touches_.empty())) bufferDensity_ = wanted;
+  w = std::max(1, static_cast<int>(cssWidth * bufferDensity_ + 0.5));
+  h = std::max(1, static_cast<int>(cssHeight * bufferDensity_ + 0.5));
   int bufferWidth = 0, bufferHeight = 0;
   emscripten_get_canvas_element_size(kCanvas, &bufferWidth, &bufferHeight);
   if (bufferWidth != w || bufferHeight != h) emscripten_set_canvas_element_size(kCanvas, w, h);

@@ -144,6 +144,9 @@ class Window {
   FramePacer pacer_;
   std::uint64_t framesRun_ = 0;
   PixelDensity density_;
+  // The density the buffer has: a new one waits until no pointer is held, as
+  // held pointers keep positions in the old pixels.
+  float bufferDensity_ = 0.0f;
   int drawableWidth_ = 0;
   int drawableHeight_ = 0;
   std::map<std::int64_t, int> touches_;

@@ -546,7 +546,8 @@ test("game frames keep the game's rate on a 120 Hz display: the finish roll take
   for (const roll of [at60, at120]) assert.ok(Math.abs(roll.frames / roll.seconds - 45) < 1.5, said);
 });
 
-test("the drawing buffer's density drops step by step to one pixel a CSS pixel while frames run late", async () => {
+test("the drawing buffer's density drops to one pixel a CSS pixel while frames run late, once no finger is held",
+     async () => {
   const {context, page, errors} = await phonePage();
   // A display that refreshes 20 times a second: every game frame comes late
   // for the game's 45 (or the loading screen's 60) a second.
@@ -563,13 +564,19 @@ test("the drawing buffer's density drops step by step to one pixel a CSS pixel w
     requestAnimationFrame(watch);
   });
   await page.goto(`${origin}/`);
-  await page.waitForFunction(() => window.bufferWidths.at(-1) === 390 || window.skaterPage.state !== "running" &&
-                                   window.skaterPage.state !== "loading", null, {timeout: 120000, polling: 100});
-  const widths = await page.evaluate(() => window.bufferWidths);
-  // 2, 1.5, 1.125 and 1 pixels a CSS pixel; the game goes on at each.
-  assert.deepEqual(widths, [780, 585, 439, 390]);
-  const before = (await gameStatus(page)).frames;
-  await until(page, `g.frames > ${before + 20}`, 600, "frames at one pixel a CSS pixel");
+  await until(page, "g.frames > 0", 600, "the first frame");
+  // A finger held meanwhile keeps its positions in the buffer's pixels: the
+  // buffer changes only once it lifts.
+  const screen = touchScreen(await context.newCDPSession(page));
+  await screen.put(1, 195, 700);
+  await until(page, "g.frames > 200", 600, "ten seconds of frames");
+  assert.deepEqual(await page.evaluate(() => window.bufferWidths), [780]);
+  await screen.lift(1);
+  const lifted = (await gameStatus(page)).frames;
+  await until(page, `g.frames > ${lifted + 20}`, 600, "frames after the finger lifts");
+  // Two seconds of late frames at 2, 1.5 and 1.125 pixels a CSS pixel each
+  // took it down a step while the finger was held.
+  assert.deepEqual(await page.evaluate(() => window.bufferWidths), [780, 390]);
   assert.equal(await page.evaluate(() => document.getElementById("canvas").height), 844);
   assert.deepEqual(errors, []);
   await context.close();
