@@ -267,8 +267,15 @@ test("SDL2 as built here opens a high-density WebGL 2 window, an audio context, 
   await context.close();
 });
 
-test("the engine's window runs its frames in the page and follows each finger by its id", async () => {
+test("the engine's window runs its frames in the page, follows each finger by its id and vibrates through the " +
+     "page", async () => {
   const {context, page, errors} = await phonePage();
+  // The page's vibration interface, recording what it is asked (headless
+  // Chromium has no vibrator to ask).
+  await page.addInitScript(() => {
+    window.vibrations = [];
+    navigator.vibrate = (pattern) => window.vibrations.push(pattern) > 0;
+  });
   await page.goto(`${origin}/window-check.html`);
   await page.waitForFunction(() => window.skaterPage.output.includes("frames running") ||
                                    window.skaterPage.state !== "loading", null, {timeout: 30000});
@@ -301,6 +308,15 @@ test("the engine's window runs its frames in the page and follows each finger by
     // Within one CSS pixel: the browser rounds touch positions to whole ones.
     assert.ok(Math.abs(x - wantX) <= 2 && Math.abs(y - wantY) <= 2, message);
   });
+  // Each release vibrated for 25 ms; without the interface nothing does.
+  assert.deepEqual(await page.evaluate(() => window.vibrations), [25, 25]);
+  assert.deepEqual((await output()).filter((l) => l.startsWith("vibrate")), ["vibrate 1", "vibrate 1"]);
+  await page.evaluate(() => { delete navigator.vibrate; Navigator.prototype.vibrate = undefined; });
+  await send("touchStart", [{x: 100, y: 100, id: 3}]);
+  await send("touchEnd", []);
+  await page.waitForFunction(() => window.skaterPage.output.filter((l) => l.startsWith("vibrate")).length >= 3, null,
+                             {timeout: 10000});
+  assert.equal((await output()).filter((l) => l.startsWith("vibrate")).at(-1), "vibrate 0");
   assert.deepEqual(errors, []);
   await context.close();
 });

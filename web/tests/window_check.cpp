@@ -1,11 +1,13 @@
 // The engine's window in a page: opened on the page's canvas, its frames run
 // from the browser's animation callback, and every pointer event it passes
 // on printed as "down|move|up ID X Y" in drawable pixels (y up), for
-// browser_test.mjs to check.
+// browser_test.mjs to check. Each release also asks for a vibration of 25 ms
+// and prints "vibrate 1" when the page took it, "vibrate 0" when not.
 #include <emscripten.h>
 
 #include <cstdio>
 
+#include "engine/window/vibration.h"
 #include "engine/window/window.h"
 
 namespace {
@@ -17,7 +19,11 @@ struct PrintingSink : engine::PointerSink {
   }
   void pointerDown(int id, engine::Vec2 p) override { print("down", id, p); }
   void pointerMove(int id, engine::Vec2 p) override { print("move", id, p); }
-  void pointerUp(int id, engine::Vec2 p) override { print("up", id, p); }
+  void pointerUp(int id, engine::Vec2 p) override {
+    print("up", id, p);
+    std::printf("vibrate %d\n", engine::vibrate(25) ? 1 : 0);
+    std::fflush(stdout);
+  }
 };
 
 // They outlive main(): the browser keeps calling frame() after it returns.
