@@ -166,6 +166,9 @@ std::vector<std::shared_ptr<const engine::Mesh>> makeLetterMeshes() {
   return meshes;
 }
 
+// Signs are plates this thin, so that the stamps on their edges do not show.
+constexpr float kSignThickness = 0.004f;
+
 engine::ObjectPtr makeWordGate() {
   engine::ObjectPtr gate = engine::SceneObject::create("BigDoor", "ChangeWord");
   auto& collider = gate->addComponent<engine::BoxCollider>();
@@ -179,7 +182,8 @@ engine::ObjectPtr makeWordGate() {
   }
   // A thin board over his head: seen from above as the camera passes, a strip.
   parts::visual(*gate, "Lintel", parts::box({7.55f, 0.56f, 0.12f}), m::gateFrame(), {0.0f, 2.42f, 0.0f});
-  parts::signText(*gate, "SKIP WORD", 0.42f, 0.03f, m::gateFrame(), {0.12f, 0.12f, 0.16f, 1.0f}, {0.0f, 2.42f, 0.075f});
+  parts::signText(*gate, "SKIP WORD", 0.42f, kSignThickness, m::gateFrame(), {0.12f, 0.12f, 0.16f, 1.0f},
+                  {0.0f, 2.42f, 0.062f});
   parts::visual(*gate, "Panel", parts::box({6.85f, 2.1f, 0.04f}), m::gatePanel(), {0.0f, 1.05f, 0.0f});
   return gate;
 }
@@ -296,7 +300,8 @@ FinishArea makeFinishArea() {
     parts::visual(line, "ArchPost", parts::box({0.3f, 2.9f, 0.3f}), m::finishLight(), {side * 3.7f, 1.45f, 0.0f});
   }
   parts::visual(line, "Banner", parts::box({7.7f, 0.62f, 0.15f}), m::finishDark(), {0.0f, 2.6f, 0.0f});
-  parts::signText(line, "FINISH", 0.5f, 0.04f, m::finishDark(), {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 2.6f, 0.1f});
+  parts::signText(line, "FINISH", 0.5f, kSignThickness, m::finishDark(), {1.0f, 1.0f, 1.0f, 1.0f},
+                  {0.0f, 2.6f, 0.077f});
   out.finishLine = &line;
 
   const float rowEnd = kRowStartBehindLine - kMultiplierDepth * static_cast<float>(kMultiplierBlocks);
@@ -327,8 +332,8 @@ FinishArea makeFinishArea() {
     block.addComponent<engine::BoxCollider>().setSize({kCorridorWidth - 0.4f, 0.2f, kMultiplierDepth});
     // Its multiplier lies on it, upright for the rider coming from +z and
     // in the middle of the lane.
-    parts::signText(block, std::to_string(i) + "X", 1.3f, 0.02f, m::multiplier(i, kMultiplierBlocks + 1),
-                    {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.11f, 0.0f}, kLyingFlat);
+    parts::signText(block, std::to_string(i) + "X", 1.3f, kSignThickness, m::multiplier(i, kMultiplierBlocks + 1),
+                    {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.102f, 0.0f}, kLyingFlat);
   }
   SceneObject& wall = parts::child(*out.row, std::to_string(kMultiplierBlocks + 1),
                                    {kBack, 0.0f, rowEnd - kWallDepth * 0.5f}, "Finish");
@@ -339,8 +344,8 @@ FinishArea makeFinishArea() {
   const engine::Material face = m::multiplier(kMultiplierBlocks + 1, kMultiplierBlocks + 1);
   parts::visual(wall, "Face", parts::box({kCorridorWidth - 0.2f, kCeilingHeight, kWallDepth}), face,
                 {0.0f, kCeilingHeight * 0.5f, 0.0f});
-  parts::signText(wall, std::to_string(kMultiplierBlocks + 1) + "X", 1.4f, 0.04f, face, {1.0f, 1.0f, 1.0f, 1.0f},
-                  {0.0f, 1.7f, kWallDepth * 0.5f + 0.02f});
+  parts::signText(wall, std::to_string(kMultiplierBlocks + 1) + "X", 1.4f, kSignThickness, face,
+                  {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 1.7f, kWallDepth * 0.5f + 0.002f});
   out.finishWall = &wall;
   return out;
 }

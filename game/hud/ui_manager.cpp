@@ -415,11 +415,13 @@ void UIManager::RightLetterControl() {
 }
 
 void UIManager::celebrateWord(engine::SceneObject& panel) {
-  if (!Canvas) return;
+  engine::SceneObject* group = panel.parent() ? panel.parent() : Canvas.get();
+  if (!group) return;
   // A copy of the spelled word, every box green (the last letter lands as
   // the panel changes), drops from the panel into the corridor, large, while
-  // the panel already shows the next word, and shrinks away.
-  engine::SceneObject& word = runtime().instantiate(panel, Canvas.get());
+  // the panel already shows the next word, and shrinks away. It stays with
+  // the panel's group, under the panels drawn over the HUD (pause, level end).
+  engine::SceneObject& word = runtime().instantiate(panel, group);
   word.setName("WordComplete");
   engine::rectOf(word).setAnchoredPosition(engine::rectOf(panel).anchoredPosition());
   for (const auto& box : word.children()) {

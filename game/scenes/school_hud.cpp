@@ -104,9 +104,7 @@ void buildDragHint(engine::Scene& scene, SceneObject& start) {
   SceneObject& hand = node(scene, start, "DragHand", bottom, Vec2(0.0f, 262.0f), Vec2(88.0f));
   image(hand, engine::Sprite("hand"), kWhite);
   hand.addComponent<DragHint>();
-  SceneObject& words = node(scene, start, "DragToSteer", bottom, Vec2(0.0f, 196.0f), Vec2(250.0f, 44.0f));
-  image(words, engine::Sprite("panel"), kStrip);
-  label(scene, words, "Text", "DRAG TO STEER", 24.0f, kWhite);
+  captionStrip(scene, start, "DragToSteer", bottom, Vec2(0.0f, 196.0f), Vec2(250.0f, 44.0f), "DRAG TO STEER", 24.0f);
 }
 
 // The pause control, top left while riding, and its panel over everything.
@@ -194,16 +192,13 @@ SchoolHud buildSchoolHud(engine::Scene& scene, Audio* audio) {
   auto& startButton = start.addComponent<engine::Button>();
   startButton.bind(ui, "StartGame");
   hud.start = &startButton;
-  // Dark strips under the words: they read on the light floor, and sit in
-  // the corridor ahead of the rider and under his board, off his body.
-  SceneObject& prompt = node(scene, start, "TapToPlay", top, Vec2(0.0f, -400.0f), Vec2(380.0f, 78.0f));
-  image(prompt, engine::Sprite("panel"), kStrip);
-  label(scene, prompt, "Text", "TAP TO PLAY", 46.0f, kWhite);
+  // On dark strips the words read on the light floor; they sit in the
+  // corridor ahead of the rider and under his board, off his body.
+  captionStrip(scene, start, "TapToPlay", top, Vec2(0.0f, -400.0f), Vec2(380.0f, 78.0f), "TAP TO PLAY", 46.0f);
   buildDragHint(scene, start);
   // What a newcomer cannot guess, said once before the ride.
-  SceneObject& keysTip = node(scene, start, "KeysTip", Vec2(0.0f, 1.0f), Vec2(292.0f, -118.0f), Vec2(136.0f, 30.0f));
-  image(keysTip, engine::Sprite("panel"), kStrip);
-  label(scene, keysTip, "Text", "3 KEYS = CHEST", 15.0f, kWhite);
+  captionStrip(scene, start, "KeysTip", Vec2(0.0f, 1.0f), Vec2(292.0f, -118.0f), Vec2(136.0f, 30.0f), "3 KEYS = CHEST",
+               15.0f);
   hud.shop = &button(scene, start, "Shop", Vec2(0.0f), Vec2(80.0f, 90.0f), Vec2(110.0f), engine::Sprite("circle"),
                      kGold, ui, "Shop");
   image(node(scene, hud.shop->object(), "Icon", Vec2(0.5f), Vec2(0.0f, 8.0f), Vec2(56.0f)), engine::Sprite("diamond"),

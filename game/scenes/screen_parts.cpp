@@ -86,6 +86,14 @@ engine::Button& button(engine::Scene& scene, SceneObject& parent, const std::str
   return b;
 }
 
+SceneObject& captionStrip(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 anchor,
+                          Vec2 position, Vec2 size, const std::string& text, float fontSize) {
+  SceneObject& strip = node(scene, parent, name, anchor, position, size);
+  image(strip, engine::Sprite("panel"), kStrip);
+  label(scene, strip, "Text", text, fontSize, kWhite);
+  return strip;
+}
+
 engine::Button& textButton(engine::Scene& scene, SceneObject& parent, const std::string& name, Vec2 position,
                            const std::string& text, Vec4 colour, engine::Behaviour& target,
                            const std::string& operation) {

@@ -43,6 +43,10 @@ engine::UiImage& image(engine::SceneObject& o, engine::Sprite sprite, engine::Ve
 // A bold label covering `parent`.
 engine::Text& label(engine::Scene& scene, engine::SceneObject& parent, const std::string& name, const std::string& text,
                     float fontSize, engine::Vec4 colour);
+// White words on a dark rounded strip, for words over the 3D scene.
+engine::SceneObject& captionStrip(engine::Scene& scene, engine::SceneObject& parent, const std::string& name,
+                                  engine::Vec2 anchor, engine::Vec2 position, engine::Vec2 size,
+                                  const std::string& text, float fontSize);
 // A control showing `sprite` that runs `operation` on `target`, with the
 // argument when one is given.
 engine::Button& button(engine::Scene& scene, engine::SceneObject& parent, const std::string& name, engine::Vec2 anchor,

@@ -190,4 +190,62 @@ TEST(Stages, FixedStepsFollowTheAccumulatedTimeAndCountDownWithinTheFrame) {
   EXPECT_EQ(left, (std::vector<int>{1, 1, 1, 1, 1}));
 }
 
+// Hears the host going away and coming back, and schedules a call.
+class HostWatcher : public Cloneable<HostWatcher, Behaviour> {
+ public:
+  explicit HostWatcher(Journal* journal) : journal_(journal) { bind("Later", &HostWatcher::Later); }
+  void onHostPause(bool paused) override { journal_->push_back(paused ? "host.away" : "host.back"); }
+  void Later() { journal_->push_back("host.later"); }
+
+ private:
+  Journal* journal_;
+};
+
+TEST(Pause, APausedFrameRunsOnlyInputRenderAndTheEndOfTheFrameUntilASceneSwitch) {
+  Journal journal;
+  RuntimeSettings settings;
+  settings.fixedDeltaTime = 0.05f;
+  Runtime rt(settings);
+  HostWatcher* watcher = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    s.createObject("r").addComponent<Recorder>(&journal, "r");
+    watcher = &s.createObject("w").addComponent<HostWatcher>(&journal);
+  });
+  for (Stage stage : {Stage::Input, Stage::FixedStep, Stage::Tweens, Stage::Render}) {
+    rt.addStage(stage, [&journal, stage](float) { journal.push_back("stage." + std::to_string(int(stage))); });
+  }
+  rt.loadScene("S");
+  rt.frame(0.1f);
+  watcher->invoke("Later", 0.05f);
+
+  rt.setPaused(true);
+  journal.clear();
+  const double time = rt.time();
+  const std::uint64_t steps = rt.fixedStepCount();
+  rt.frame(0.1f);
+  rt.frame(0.1f);
+  EXPECT_EQ(journal, (Journal{"stage.0", "stage.3", "stage.0", "stage.3"}));
+  EXPECT_EQ(rt.time(), time);
+  EXPECT_EQ(rt.deltaTime(), 0.0f);
+  EXPECT_EQ(rt.fixedStepCount(), steps);
+
+  // The host's comings and goings reach started behaviours, paused or not.
+  journal.clear();
+  rt.hostPaused(true);
+  rt.hostPaused(false);
+  EXPECT_EQ(only(journal, "host"), (Journal{"host.away", "host.back"}));
+
+  // Resumed, the waiting call runs; a new scene starts unpaused.
+  rt.setPaused(false);
+  journal.clear();
+  rt.frame(0.1f);
+  EXPECT_EQ(only(journal, "host"), (Journal{"host.later"}));
+  rt.setPaused(true);
+  rt.loadScene("S");
+  EXPECT_FALSE(rt.paused());
+  journal.clear();
+  rt.frame(0.1f);
+  EXPECT_EQ(only(journal, "r."), (Journal{"r.first", "r.frame", "r.after"}));
+}
+
 }  // namespace

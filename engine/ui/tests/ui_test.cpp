@@ -29,6 +29,11 @@ class Target : public Cloneable<Target, Behaviour> {
   }
   Target(const Target&) = default;
   void Press() { ++pressed; }
+  void ShowPanel() {
+    ++pressed;
+    if (panel) panel->setActive(true);
+  }
+  SceneObject* panel = nullptr;
   void Pick(int index) { picked.push_back(index); }
   void Fail() { throw std::runtime_error("boom"); }
 };
@@ -333,6 +338,38 @@ TEST(TextAlignTest, AlignmentPointsSpanTheRectangle) {
   EXPECT_EQ(alignmentPoint(TextAlign::Centre), Vec2(0.5f, 0.5f));
   EXPECT_EQ(alignmentPoint(TextAlign::BottomRight), Vec2(1.0f, 0.0f));
   EXPECT_EQ(alignmentPoint(TextAlign::Top), Vec2(0.5f, 1.0f));
+}
+
+TEST_F(UiTest, AKeyClicksTheControlAPressWouldReachOnce) {
+  Input input(Vec2(1080.0f, 1920.0f));
+  auto tap = [&](Key k) {
+    input.keyDown(k);
+    input.beginFrame();
+    ui->update(input);
+    input.keyUp(k);
+    input.beginFrame();
+    ui->update(input);
+  };
+  a->getComponent<Button>()->keys = {Key::P, Key::Escape};
+  tap(Key::P);
+  EXPECT_EQ(target->pressed, 1);
+  tap(Key::Space);  // not one of its keys
+  EXPECT_EQ(target->pressed, 1);
+  // A press on A's centre would land on B, drawn over it: the key does nothing.
+  b->getComponent<RectTransform>()->setAnchoredPosition(Vec2(0.0f));
+  tap(Key::Escape);
+  EXPECT_EQ(target->pressed, 1);
+  // B bound to the same key, and a panel's button that the click shows: one
+  // key press clicks B alone, not the control its click brought up.
+  b->getComponent<Button>()->keys = {Key::Escape};
+  SceneObject& onPanel = uiObject(*rt.activeScene(), *panel, "OnPanel", Vec2(0.0f, 300.0f), Vec2(100.0f));
+  onPanel.addComponent<Button>().bind(*target, "Press");
+  onPanel.getComponent<Button>()->keys = {Key::Escape};
+  target->bind("Press", &Target::ShowPanel);
+  target->panel = panel;
+  tap(Key::Escape);
+  EXPECT_EQ(target->pressed, 2);
+  EXPECT_TRUE(panel->activeSelf());
 }
 
 }  // namespace

@@ -90,8 +90,8 @@ TEST(LetterPanel, RepeatedLettersFillFromTheLeftAndTheLastPickCompletesTheWord) 
 TEST(LetterPanel, ASpelledWordShowsGreenOverTheCorridorWhileThePanelMovesOn) {
   Round r({"AB", "SU"});
   r.start();
-  SceneObject& canvas = *r.hud.canvas;
-  auto shownWord = [&]() -> SceneObject* { return canvas.findChild("WordComplete"); };
+  SceneObject& group = *r.ui->WordAndEnergyPanel;
+  auto shownWord = [&]() -> SceneObject* { return group.findChild("WordComplete"); };
   const SceneObject& boxB = r.panel().child(1);
   r.pick("B");
   // The box's own letter gives way while its copy flies, and is back on arrival.
