@@ -11,7 +11,10 @@ if(EMSCRIPTEN)
 endif()
 if(SKATER_FUZZ)
   # Coverage for libFuzzer everywhere; the fuzz executables add its main.
-  target_compile_options(skater_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+  # UBSan's check of calls through function pointers is left out: with the
+  # coverage, clang 14 cannot assemble its prologue data in coroutines
+  # ("Cannot represent a difference across sections").
+  target_compile_options(skater_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
                                                   -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(skater_options INTERFACE -fsanitize=address,undefined)
 elseif(SKATER_SANITIZE)
