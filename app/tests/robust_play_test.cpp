@@ -24,6 +24,7 @@
 #include "game/hud/ui_manager.h"
 #include "game/progress/level_generate.h"
 #include "game/progress/store_keys.h"
+#include "game/progress/tests/recording_store.h"
 #include "game/scenes/school.h"
 
 namespace {
@@ -320,31 +321,25 @@ TEST_F(RobustPlay, ARecordThatCannotBePlayedGivesWayToRecordOneAndTheStoredProgr
 
 // ------------------------------------------------- a store that cannot save
 
-// Refuses every write until the test lets it take them.
-class RefusingStore final : public engine::store::KeyValueStore {
+// Refuses every write until the test lets it take them; the journal holds
+// the saves it took.
+class RefusingStore final : public game::testing::RecordingStore {
  public:
   bool takesWrites = false;
   RefusingStore() { setSaveState(engine::store::SaveState::CannotSave); }
+  // The value of `key` in the last save that held it; 0 when none did.
   int saved(const std::string& key) const {
-    auto it = values_.find(key);
-    return it == values_.end() ? 0 : std::get<int>(it->second);
+    for (auto save = saves.rbegin(); save != saves.rend(); ++save) {
+      if (auto it = save->find(key); it != save->end()) return std::get<int>(it->second);
+    }
+    return 0;
   }
 
  protected:
-  std::optional<engine::store::Value> load(std::string_view key) override {
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
-  }
   SaveResult save(const engine::store::Values& values) override {
     if (!takesWrites) return {engine::store::SaveState::CannotSave, "refused by the test"};
-    for (const auto& [key, value] : values) values_.insert_or_assign(key, value);
-    return {engine::store::SaveState::Saved, {}};
+    return RecordingStore::save(values);
   }
-  std::string place() const override { return "the test's store"; }
-
- private:
-  engine::store::Values values_;
 };
 
 bool noticeShown() {
