@@ -3,7 +3,6 @@
 // into the world), a frame of the scene while the rider rides, and the
 // physics step of the real scene against Bullet's own share of it.
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <chrono>
 #include <functional>
@@ -88,11 +87,10 @@ void BM_SchoolFrameWhileRiding(benchmark::State& state) {
 }
 BENCHMARK(BM_SchoolFrameWhileRiding)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-// Times the physics stage of every frame, and inside it Bullet's own
-// simulation tick (between its pre-tick and tick callbacks: all of
-// stepSimulation but its bookkeeping of kinematic and motion states), so that
-// the cost of our layer around Bullet shows as a ratio measured side by side.
-class PhysicsStepClock {
+// Times the physics stage of every frame, and inside it Bullet's own step
+// (its stepSimulation, bookkeeping included), so that the cost of our layer
+// around Bullet shows as a ratio measured side by side.
+class PhysicsStepClock : public engine::PhysicsWorld::BulletStepObserver {
  public:
   // The physics world's stage runs between these two: the first is added
   // before the world is made, the second after.
@@ -100,13 +98,15 @@ class PhysicsStepClock {
     runtime.addStage(engine::Stage::FixedStep, [this](float) { stepStart_ = Clock::now(); });
   }
   void addStopStage(engine::Runtime& runtime) {
-    btDiscreteDynamicsWorld& bullet = runtime.get<engine::PhysicsWorld>().bulletWorld();
-    bullet.setInternalTickCallback(&tickStart, this, true);
-    bullet.setInternalTickCallback(&tickEnd, this, false);
+    runtime.get<engine::PhysicsWorld>().setBulletStepObserver(this);
     runtime.addStage(engine::Stage::FixedStep, [this](float) {
       ourSeconds_ += std::chrono::duration<double>(Clock::now() - stepStart_).count();
       ++steps_;
     });
+  }
+  void bulletStepBegins() override { bulletStart_ = Clock::now(); }
+  void bulletStepEnded() override {
+    bulletSeconds_ += std::chrono::duration<double>(Clock::now() - bulletStart_).count();
   }
 
   double ourSeconds() const { return ourSeconds_; }
@@ -114,16 +114,8 @@ class PhysicsStepClock {
   long steps() const { return steps_; }
 
  private:
-  static void tickStart(btDynamicsWorld* world, btScalar) {
-    static_cast<PhysicsStepClock*>(world->getWorldUserInfo())->tickStart_ = Clock::now();
-  }
-  static void tickEnd(btDynamicsWorld* world, btScalar) {
-    auto& clock = *static_cast<PhysicsStepClock*>(world->getWorldUserInfo());
-    clock.bulletSeconds_ += std::chrono::duration<double>(Clock::now() - clock.tickStart_).count();
-  }
-
   Clock::time_point stepStart_;
-  Clock::time_point tickStart_;
+  Clock::time_point bulletStart_;
   double ourSeconds_ = 0.0;
   double bulletSeconds_ = 0.0;
   long steps_ = 0;

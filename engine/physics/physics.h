@@ -55,7 +55,6 @@
 #include "engine/core/math.h"
 
 class btCollisionShape;
-class btDiscreteDynamicsWorld;
 
 namespace engine {
 
@@ -254,10 +253,18 @@ class PhysicsWorld {
   std::size_t colliderCount() const;
   std::size_t bodyCount() const;
 
-  // Bullet's own world, for measurements that look inside a step (the
-  // benchmarks time its simulation tick). The world keeps its own books of
-  // what is in it: add, remove or move nothing through this.
-  btDiscreteDynamicsWorld& bulletWorld();
+  // Told just before and just after each step's call of Bullet's
+  // stepSimulation, so that a benchmark can weigh the layer around Bullet
+  // against Bullet's own work; nullptr (the default) for none.
+  class BulletStepObserver {
+   public:
+    virtual void bulletStepBegins() = 0;
+    virtual void bulletStepEnded() = 0;
+
+   protected:
+    ~BulletStepObserver() = default;
+  };
+  void setBulletStepObserver(BulletStepObserver* observer);
 
  private:
   friend class Collider;

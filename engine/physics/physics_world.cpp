@@ -177,6 +177,7 @@ struct PairFilter : btOverlapFilterCallback {
 
 struct PhysicsWorld::Impl : TransformListener {
   PhysicsWorld* owner = nullptr;
+  BulletStepObserver* observer = nullptr;
   PairFilter filter;
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
@@ -847,7 +848,7 @@ void PhysicsWorld::setGravity(const Vec3& gravity) {
 std::size_t PhysicsWorld::colliderCount() const { return impl_->colliders.size(); }
 std::size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 
-btDiscreteDynamicsWorld& PhysicsWorld::bulletWorld() { return impl_->world; }
+void PhysicsWorld::setBulletStepObserver(BulletStepObserver* observer) { impl_->observer = observer; }
 
 void PhysicsWorld::step(float dt, int stepsLeftInFrame) {
   if (!(dt > 0.0f)) return;
@@ -864,7 +865,9 @@ void PhysicsWorld::step(float dt, int stepsLeftInFrame) {
     b->velocityBefore = b->body->getLinearVelocity();
     b->poseBefore = b->body->getWorldTransform();
   }
+  if (m.observer) m.observer->bulletStepBegins();
   m.world.stepSimulation(dt, 0);
+  if (m.observer) m.observer->bulletStepEnded();
   m.writeBack();
   m.collectContacts();
   m.compareContacts();
