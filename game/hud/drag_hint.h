@@ -1,7 +1,7 @@
 #pragma once
 // The start screen's hint: a hand that drags left and right, over and over,
-// where the finger steers. It lives on the start panel, so it goes with the
-// panel at the first touch.
+// where the finger steers. It hides as soon as a finger goes down (and goes
+// with the start panel anyway).
 #include "engine/core/behaviour.h"
 
 namespace game {
@@ -11,7 +11,7 @@ class DragHint : public engine::Cloneable<DragHint, engine::Behaviour> {
   float reach = 110.0f;  // reference pixels either side of its place
   float period = 1.6f;   // seconds of one drag there and back
   void onFirstFrame() override;
-  // Moves its object's anchored position along x.
+  // Moves its object's anchored position along x; hides at a press.
   void onFrame() override;
 
  private:

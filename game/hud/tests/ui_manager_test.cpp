@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -542,6 +543,24 @@ TEST(Settings, TheSettingsControlOpensTheSoundPanelWhoseSwitchesWork) {
   EXPECT_EQ(shown(r.audio->Musicc), r.audio->MusicOn);
   r.frames(1);
   EXPECT_EQ(speaker.sprite.name, "sound_on");
+}
+
+TEST(StartScreen, TheHintHandDragsUntilTheFirstTouch) {
+  Round r({"AB"});
+  Input& input = Input::install(r.rt);
+  r.start();
+  SceneObject& hand = *r.ui->StartPanel->findChild("DragHand");
+  std::vector<float> xs;
+  for (int i = 0; i < 100; ++i) {  // one drag there and back, 1.6 s
+    r.frames(1);
+    xs.push_back(rectOf(hand).anchoredPosition().x);
+  }
+  EXPECT_LT(*std::min_element(xs.begin(), xs.end()), -50.0f);
+  EXPECT_GT(*std::max_element(xs.begin(), xs.end()), 50.0f) << "it drags both ways";
+  input.pointerDown(0, Vec2(270.0f, 200.0f));
+  r.frames(1);
+  EXPECT_FALSE(hand.activeSelf());
+  EXPECT_TRUE(r.ui->StartPanel->activeSelf()) << "the panel waits for the release";
 }
 
 TEST(Pause, ThePauseControlStopsTheRideBehindAPanelWithResumeRestartAndTheSwitches) {
