@@ -53,8 +53,11 @@ void wallShell(SceneObject& segment, float depth) {
     parts::visual(segment, "FloorJoint", parts::box({kCorridorWidth, 0.01f, 0.06f}), m::floorLine(),
                   {0.0f, 0.005f, -z});
   }
-  parts::visual(segment, "Lamp", parts::box({1.4f, 0.06f, 0.5f}), m::lamp(),
-                {0.0f, kCeilingHeight - 0.03f, -depth * 0.5f});
+  // A fitting with a metal rim round its light, so that from below it reads
+  // as a lamp on the ceiling and not as a flat bright patch beside the HUD.
+  SceneObject& lamp = parts::visual(segment, "Lamp", parts::box({1.6f, 0.12f, 0.66f}), m::metal(),
+                                    {0.0f, kCeilingHeight - 0.06f, -depth * 0.5f});
+  parts::visual(lamp, "Light", parts::box({1.3f, 0.02f, 0.4f}), m::lamp(), {0.0f, -0.06f, 0.0f});
 }
 
 void doors(SceneObject& segment, float z) {
