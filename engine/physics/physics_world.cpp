@@ -60,6 +60,8 @@ struct BoundsCache {
   };
   std::vector<Still> still;
   btVector3 searchedMin{0, 0, 0}, searchedMax{0, 0, 0};
+  // The trigger's own box at this step.
+  btVector3 boxMin{0, 0, 0}, boxMax{0, 0, 0};
   // The world's stillVersion at the search; none matches at first.
   std::uint64_t stillVersion = ~std::uint64_t{0};
 };
@@ -228,6 +230,8 @@ struct PhysicsWorld::Impl : TransformListener {
     Vec3 point, normal, velocityA, velocityB;
   };
   std::vector<Touch> touching;
+  // Scratch lists of collectContacts.
+  std::vector<Touch> run, merged;
   std::vector<Touch> scratch;
   std::vector<Event> pending;
 
@@ -627,40 +631,47 @@ struct PhysicsWorld::Impl : TransformListener {
     scratch.erase(
         std::unique(scratch.begin(), scratch.end(), [](const Touch& x, const Touch& y) { return x.sameKey(y); }),
         scratch.end());
+    // The many touches with still colliders come in pair order: merged, not sorted.
+    for (ColliderProxy* c : boundsTriggers) {
+      run.clear();
+      stillTouches(*c, run);
+      if (run.empty()) continue;
+      merged.clear();
+      std::merge(scratch.begin(), scratch.end(), run.begin(), run.end(), std::back_inserter(merged));
+      scratch.swap(merged);
+    }
   }
 
   // A trigger that meets by bounds touches every collider whose box overlaps
-  // its own, under the pair rules of the broadphase filter. The still
-  // colliders near it come from one look-up in the broadphase over a box a
-  // little larger than its own, looked up again once it leaves that box or a
-  // still collider comes, goes or moves; colliders of bodies are tested every
-  // step.
+  // its own, under the pair rules of the broadphase filter.
+  //
+  // The touch of a trigger that meets by bounds with a collider whose box
+  // overlaps its own, at the middle of the overlap.
+  static Touch boundsTouch(ColliderProxy& trigger, ColliderProxy& other, const btVector3& min, const btVector3& max,
+                           const btVector3& otherMin, const btVector3& otherMax, std::size_t order) {
+    btVector3 low = otherMin, high = otherMax;
+    low.setMax(min);
+    high.setMin(max);
+    ColliderProxy* a = &trigger;
+    ColliderProxy* b = &other;
+    if (a->serial > b->serial) std::swap(a, b);
+    return {a->serial, b->serial, a, b, true, toVec((low + high) * 0.5f), Vec3(0.0f), order};
+  }
+
+  // The touches of a trigger that meets by bounds with the colliders of
+  // bodies; its box is kept for stillTouches.
   void collectBoundsContacts(ColliderProxy& c) {
     BoundsCache& cache = *c.bounds;
-    btVector3 min, max;
+    btVector3& min = cache.boxMin;
+    btVector3& max = cache.boxMax;
     c.shape->getAabb(colliderPose(*c.collider), min, max);
-    auto meet = [&](ColliderProxy* other, const btVector3& otherMin, const btVector3& otherMax) {
-      if (!TestAabbAgainstAabb2(min, max, otherMin, otherMax)) return;
-      btVector3 low = otherMin, high = otherMax;
-      low.setMax(min);
-      high.setMin(max);
-      ColliderProxy* a = &c;
-      ColliderProxy* b = other;
-      if (a->serial > b->serial) std::swap(a, b);
-      scratch.push_back({a->serial, b->serial, a, b, true, toVec((low + high) * 0.5f), Vec3(0.0f), scratch.size()});
-    };
     auto meetShape = [&](ColliderProxy* other, const btCollisionShape& shape, const btTransform& pose) {
       btVector3 otherMin, otherMax;
       shape.getAabb(pose, otherMin, otherMax);
-      meet(other, otherMin, otherMax);
-    };
-    // Without a body of its own it meets only colliders of bodies.
-    if (c.body) {
-      if (cache.stillVersion != stillVersion || !contains(cache.searchedMin, cache.searchedMax, min, max)) {
-        searchStill(cache, min, max);
+      if (TestAabbAgainstAabb2(min, max, otherMin, otherMax)) {
+        scratch.push_back(boundsTouch(c, *other, min, max, otherMin, otherMax, scratch.size()));
       }
-      for (const BoundsCache::Still& still : cache.still) meet(still.collider, still.min, still.max);
-    }
+    };
     for (auto& body : bodies) {
       BodyProxy& b = *body;
       if (!b.inWorld || &b == c.body || (c.body && filter.ignored.count(bodyPair(&b, c.body)))) continue;
@@ -675,6 +686,26 @@ struct PhysicsWorld::Impl : TransformListener {
       }
       for (ColliderProxy* t : b.triggers) {
         if (t->standalone) meetShape(t, *t->shape, t->standalone->getWorldTransform());
+      }
+    }
+  }
+
+  // The touches, in pair order, of a trigger that meets by bounds with the
+  // still colliders near it; only a trigger of a body meets them. They come
+  // from one look-up in the broadphase over a box a little larger than its
+  // own, looked up again once it leaves that box or a still collider comes,
+  // goes or moves.
+  void stillTouches(ColliderProxy& c, std::vector<Touch>& out) {
+    if (!c.body) return;
+    BoundsCache& cache = *c.bounds;
+    const btVector3& min = cache.boxMin;
+    const btVector3& max = cache.boxMax;
+    if (cache.stillVersion != stillVersion || !contains(cache.searchedMin, cache.searchedMax, min, max)) {
+      searchStill(cache, min, max);
+    }
+    for (const BoundsCache::Still& still : cache.still) {
+      if (TestAabbAgainstAabb2(min, max, still.min, still.max)) {
+        out.push_back(boundsTouch(c, *still.collider, min, max, still.min, still.max, 0));
       }
     }
   }
@@ -710,6 +741,10 @@ struct PhysicsWorld::Impl : TransformListener {
       }
     } search(cache);
     broadphase.aabbTest(cache.searchedMin, cache.searchedMax, search);
+    // In serial order, the trigger's touches with them come in pair order.
+    std::sort(cache.still.begin(), cache.still.end(), [](const BoundsCache::Still& x, const BoundsCache::Still& y) {
+      return x.collider->serial < y.collider->serial;
+    });
   }
 
   void compareContacts() {
