@@ -69,11 +69,38 @@ function(_skater_web_link_game)
   add_custom_target(web_size ALL DEPENDS ${CMAKE_BINARY_DIR}/web-size.stamp)
 
   # The page and its glue sit beside skater.js, so build/web is the site.
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html
-    COMMAND ${CMAKE_COMMAND} -E copy ${SKATER_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html
-    DEPENDS ${SKATER_WEB_DIR}/index.html
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest
+    COMMAND ${CMAKE_COMMAND} -E copy ${SKATER_WEB_DIR}/index.html ${SKATER_WEB_DIR}/manifest.webmanifest
+            ${CMAKE_BINARY_DIR}
+    DEPENDS ${SKATER_WEB_DIR}/index.html ${SKATER_WEB_DIR}/manifest.webmanifest
     VERBATIM)
-  add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
+
+  # The home-screen icons, painted from the game's own sprites by
+  # web/app_icon.cpp, run under node with the real file system.
+  add_executable(web_app_icon ${SKATER_WEB_DIR}/app_icon.cpp)
+  target_link_libraries(web_app_icon PRIVATE skater_game skater_options)
+  target_link_options(web_app_icon PRIVATE -sNODERAWFS=1)
+  set_target_properties(web_app_icon PROPERTIES OUTPUT_NAME app_icon RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web-tools)
+  set(icons icons/icon-192.png icons/icon-512.png)
+  list(TRANSFORM icons PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE icon_files)
+  add_custom_command(OUTPUT ${icon_files}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons
+    COMMAND ${SKATER_NODE} --no-experimental-fetch $<TARGET_FILE:web_app_icon> ${CMAKE_BINARY_DIR}/icons
+    DEPENDS web_app_icon
+    VERBATIM)
+
+  # The service worker that keeps the build for playing offline, versioned by
+  # the files it keeps.
+  # (skater.wasm and skater.data come with every link of skater.js.)
+  set(kept index.html manifest.webmanifest skater.js skater.wasm skater.data ${icons})
+  set(worker_script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/service_worker.cmake)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/service-worker.js
+    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_BINARY_DIR} -DTEMPLATE=${SKATER_WEB_DIR}/service-worker.js.in
+            "-DFILES=${kept}" -P ${worker_script}
+    DEPENDS skater ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/manifest.webmanifest ${icon_files}
+            ${SKATER_WEB_DIR}/service-worker.js.in ${worker_script}
+    VERBATIM)
+  add_custom_target(web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/service-worker.js)
 
   # Under node the data package is read relative to the working folder.
   add_test(NAME web.headless_run

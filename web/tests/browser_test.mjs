@@ -60,10 +60,19 @@ const checkPage = (program) => `<!doctype html><meta charset="utf-8"><title>chec
 </script><script src="web-tests/${program}.js"></script>`;
 
 const types = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
-               ".data": "application/octet-stream", ".png": "image/png"};
+               ".data": "application/octet-stream", ".png": "image/png",
+               ".webmanifest": "application/manifest+json"};
+
+// network.cut: the server drops every connection, as a phone without a
+// network would never reach it.
+const network = {cut: false};
 
 function serve(root) {
   const server = http.createServer((req, res) => {
+    if (network.cut) {
+      req.socket.destroy();
+      return;
+    }
     const url = new URL(req.url, "http://localhost");
     let file = decodeURIComponent(url.pathname);
     const generated = {"/store-test.html": storeTestPage, "/sdl-check.html": checkPage("sdl_smoke"),
@@ -594,6 +603,47 @@ test("the drawing buffer's density drops to one pixel a CSS pixel while frames r
   // took it down a step while the finger was held.
   assert.deepEqual(await page.evaluate(() => window.bufferWidths), [780, 390]);
   assert.equal(await page.evaluate(() => document.getElementById("canvas").height), 844);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the page can be installed on a phone's home screen, and a second load with the network cut still plays",
+     async () => {
+  const {context, page, errors} = await phonePage();
+  await page.goto(`${origin}/`);
+  await until(page, "g.result === 'ready'", 600, "the level is set up");
+  // Ready once the service worker has kept the whole build.
+  assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.ready).active.state), "activated");
+  const cdp = await context.newCDPSession(page);
+  const manifest = await cdp.send("Page.getAppManifest");
+  assert.deepEqual(manifest.errors, [], manifest.data);
+  const parsed = JSON.parse(manifest.data);
+  assert.deepEqual(parsed.icons.map((i) => i.sizes), ["192x192", "512x512", "512x512"]);
+  // A test's browser context is a private window, which Chromium never
+  // offers to install; nothing else may stand in the way.
+  const {installabilityErrors} = await cdp.send("Page.getInstallabilityErrors");
+  assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== "in-incognito"), []);
+  const icon = await page.evaluate(async () => {
+    const image = new Image();
+    image.src = "icons/icon-512.png";
+    await image.decode();
+    return [image.naturalWidth, image.naturalHeight];
+  });
+  assert.deepEqual(icon, [512, 512]);
+
+  network.cut = true;
+  try {
+    await context.setOffline(true);
+    await page.reload();
+    const again = await until(page, "g.result === 'ready'", 600, "the level is set up offline");
+    assert.equal(again.level, 1);
+    await page.touchscreen.tap(195, 422);
+    const riding = await until(page, "g.result === 'playing'", 120, "a tap starts the ride offline");
+    await until(page, `g.frames > ${riding.frames + 60}`, 600, "the ride goes on offline");
+  } finally {
+    network.cut = false;
+  }
+  // Nothing the page asked for went missing.
   assert.deepEqual(errors, []);
   await context.close();
 });
