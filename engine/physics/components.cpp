@@ -227,6 +227,18 @@ void RigidBody::addForce(const Vec3& force) {
   link_.world->addForce(*this, force);
 }
 
+void RigidBody::sleep() {
+  if (kinematic_) return;
+  if (link_.world) {
+    link_.world->sleep(*this);
+  } else {
+    sleepOnEntry_ = true;
+    velocity_ = angularVelocity_ = Vec3(0.0f);
+  }
+}
+
+bool RigidBody::isSleeping() const { return link_.world ? link_.world->isSleeping(*this) : sleepOnEntry_; }
+
 void RigidBody::movePosition(const Vec3& position) { object().setPosition(position); }
 
 void RigidBody::moveRotation(const Quat& rotation) { object().setRotation(rotation); }

@@ -48,6 +48,16 @@
 // descendants that have no rigid body of their own (the collider's attached
 // body is the nearest enabled one up the hierarchy); their shapes give its
 // inertia, about the object's origin.
+//
+// Sleep. A dynamic body that sleeps is not simulated: gravity does not pull
+// it and it costs nothing per step. It falls asleep when Bullet finds it at
+// rest, or when RigidBody::sleep puts it there; an impulse, a force, a
+// velocity set, a contact with a moving body or a move by game code wakes
+// it. One move does not: a body without a solid collider that nothing sets
+// moving (no velocity, gravity or force) stays asleep when game code moves
+// it, since Bullet would only move its bounds, which meet nothing (the
+// rider's ragdoll parts, posed every frame); it takes its object's pose once
+// something sets it moving.
 #include <cstddef>
 #include <memory>
 
@@ -183,6 +193,12 @@ class RigidBody : public Cloneable<RigidBody, Component> {
   // a kinematic body gets the velocity of the move.
   void movePosition(const Vec3& position);
   void moveRotation(const Quat& rotation);
+  // Puts a dynamic body to sleep where it is (see Sleep above), such as a
+  // standing ragdoll that waits to be knocked over. A body that is not in a
+  // world yet, such as one on a template, goes to sleep as it enters one; so
+  // do the copies made of it.
+  void sleep();
+  bool isSleeping() const;
 
   void onEnable() override;
   void onDisable() override;
@@ -193,6 +209,7 @@ class RigidBody : public Cloneable<RigidBody, Component> {
   float mass_ = 1.0f;
   bool useGravity_ = true;
   bool kinematic_ = false;
+  bool sleepOnEntry_ = false;
   // Kept while the body is outside a world.
   Vec3 velocity_{0.0f};
   Vec3 angularVelocity_{0.0f};
@@ -279,6 +296,8 @@ class PhysicsWorld {
   void add(RigidBody& body);
   void remove(RigidBody& body);
   void modeChanged(RigidBody& body);
+  void sleep(RigidBody& body);
+  bool isSleeping(const RigidBody& body) const;
   void add(ConstantForce& force);
   void remove(ConstantForce& force);
   Vec3 velocity(const RigidBody& body) const;

@@ -484,7 +484,22 @@ struct PhysicsWorld::Impl : TransformListener {
     b.inWorld = true;
     b.dirty = false;
     b.version = o.transformVersion();
+    if (b.component->sleepOnEntry_) putToSleep(b);
   }
+
+  void putToSleep(BodyProxy& b) {
+    b.component->sleepOnEntry_ = false;
+    if (b.component->kinematic_) return;
+    b.body->setLinearVelocity(btVector3(0, 0, 0));
+    b.body->setAngularVelocity(btVector3(0, 0, 0));
+    rest(b);
+  }
+
+  // The one way a dynamic body is put to sleep, asked for (RigidBody::sleep)
+  // or kept asleep when game code moves it (restsUnseen): Bullet leaves it
+  // out of the simulation until an impulse, a force, a velocity or a moving
+  // body activates it again.
+  static void rest(BodyProxy& b) { b.body->setActivationState(ISLAND_SLEEPING); }
 
   void placeBody(BodyProxy& b) {
     const SceneObject& o = b.component->object();
@@ -552,7 +567,7 @@ struct PhysicsWorld::Impl : TransformListener {
         if (restsUnseen(*b)) {
           // Asleep, it meets nothing and moves nothing: Bullet takes its pose
           // when something sets it moving (its version stays behind till then).
-          if (b->body->isActive()) b->body->setActivationState(ISLAND_SLEEPING);
+          if (b->body->isActive()) rest(*b);
           continue;
         }
         placeBody(*b);
@@ -1017,6 +1032,24 @@ void PhysicsWorld::modeChanged(RigidBody& body) {
   BodyProxy* b = body.link_.proxy;
   if (!b || b->dirty) return;
   impl_->applyMode(*b);
+}
+
+void PhysicsWorld::sleep(RigidBody& body) {
+  BodyProxy* b = body.link_.proxy;
+  if (!b) return;
+  if (b->dirty || !b->inWorld) {
+    // Rebuilt before the next step: it sleeps once it is back.
+    body.sleepOnEntry_ = true;
+    return;
+  }
+  impl_->putToSleep(*b);
+}
+
+bool PhysicsWorld::isSleeping(const RigidBody& body) const {
+  const BodyProxy* b = body.link_.proxy;
+  if (!b) return false;
+  if (b->dirty || !b->inWorld) return body.sleepOnEntry_;
+  return b->body->getActivationState() == ISLAND_SLEEPING;
 }
 
 void PhysicsWorld::add(ConstantForce& force) {

@@ -620,6 +620,52 @@ TEST(Physics, ImpulsesAndKinematicSwitches) {
   EXPECT_LT(pushed->velocity().x, -1.0f);
 }
 
+TEST(Physics, ASleepingBodyRestsUntilAnImpulseOrAMovingBodyWakesIt) {
+  Runtime rt(settings());
+  RigidBody* kicked = nullptr;
+  RigidBody* hit = nullptr;
+  RigidBody* ball = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    // Put to sleep on its template: the copy starts asleep.
+    ObjectPtr part = SceneObject::create("Part");
+    part->addComponent<RigidBody>().sleep();
+    part->addComponent<SphereCollider>().setRadius(0.5f);
+    EXPECT_TRUE(part->getComponent<RigidBody>()->isSleeping());
+    SceneObject& a = s.add(part->cloneHierarchy());
+    a.setPosition(Vec3(0, 10, 0));
+    kicked = a.getComponent<RigidBody>();
+
+    auto& b = s.createObject("Hit");
+    b.setPosition(Vec3(20, 10, 0));
+    hit = &b.addComponent<RigidBody>();
+    b.addComponent<SphereCollider>().setRadius(0.5f);
+    auto& c = s.createObject("Ball");
+    c.setPosition(Vec3(20, 30, 0));  // lands on it after about 2 s
+    ball = &c.addComponent<RigidBody>();
+    c.addComponent<SphereCollider>().setRadius(0.5f);
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 1);
+  hit->sleep();
+  const float restY = hit->object().position().y;  // it fell for one step before
+  run(rt, 60);
+  EXPECT_TRUE(kicked->isSleeping());
+  EXPECT_EQ(kicked->object().position(), Vec3(0, 10, 0)) << "gravity does not pull a sleeping body";
+  EXPECT_EQ(hit->object().position().y, restY);
+
+  // An impulse wakes it: it flies and falls.
+  kicked->addImpulse(Vec3(2, 0, 0));
+  EXPECT_FALSE(kicked->isSleeping());
+  run(rt, 30);
+  EXPECT_GT(kicked->object().position().x, 0.9f);
+  EXPECT_LT(kicked->object().position().y, 9.0f);
+
+  // The falling ball lands on the sleeping one and sets it moving.
+  run(rt, 120);
+  EXPECT_FALSE(hit->isSleeping());
+  EXPECT_LT(hit->object().position().y, restY - 0.1f);
+}
+
 TEST(Physics, ConstantForceAcceleratesWhileEnabled) {
   struct Case {
     const char* name;
