@@ -26,7 +26,10 @@
 // Outside the frame order, onHostPause tells a started behaviour that the
 // app went to the background or came back (Runtime::hostPaused).
 // Objects that are not active in the hierarchy get no calls at all, and
-// neither do templates (objects outside a scene).
+// neither do templates (objects outside a scene). A behaviour that is switched
+// off gets no calls either, except contact calls when it asks for them
+// (hearsContactsWhenDisabled), so that being touched can switch it on or act
+// in its place.
 //
 // Every one of these calls, and every routine step, delayed call, tween
 // callback and button press, is contained: an exception is written to the
@@ -61,6 +64,9 @@ class Behaviour : public ComponentKind<Behaviour> {
   virtual void onHostPause(bool /*paused*/) {}
 
   bool hasStarted() const { return started_; }
+  // True: contact calls reach it while it is switched off too (on an active
+  // object of a live scene). onFirstFrame may not have run then.
+  virtual bool hearsContactsWhenDisabled() const { return false; }
 
   // --- operations by name: scene controls, animation events, delayed calls ---
   // An operation takes nothing, or one whole number that the caller gives

@@ -11,7 +11,8 @@
 // A pair gets exactly one enter and at most one exit, however many contact
 // points it has. Each side's call goes to the live behaviours of the
 // collider's object and, when that is another object, of the object of the
-// collider's rigid body. Every call is contained.
+// collider's rigid body (and to those switched off that hear contacts when
+// disabled, see behaviour.h). Every call is contained.
 //
 // A trigger set to meet by bounds (Collider::setMeetsByBounds) touches every
 // collider whose axis-aligned bounding box overlaps its own, without testing

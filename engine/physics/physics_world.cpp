@@ -798,7 +798,7 @@ struct PhysicsWorld::Impl : TransformListener {
       for (Behaviour* b : behaviours) {
         const Event& e = pending[i];
         if (!e.a) return;
-        if (!b->isActiveAndEnabled()) continue;
+        if (!b->isActiveAndEnabled() && !(b->hearsContactsWhenDisabled() && target->activeInHierarchy())) continue;
         ColliderProxy* other = sideA ? e.b : e.a;
         Collider& otherCollider = *other->collider;
         switch (e.kind) {

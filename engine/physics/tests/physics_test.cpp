@@ -60,6 +60,13 @@ class Picker : public Cloneable<Picker, Behaviour> {
   void onTriggerEnter(Collider& other) override { other.object().setActive(false); }
 };
 
+// A ContactLog that hears contacts while switched off.
+class ListensWhenOff : public Cloneable<ListensWhenOff, ContactLog> {
+ public:
+  using Cloneable::Cloneable;
+  bool hearsContactsWhenDisabled() const override { return true; }
+};
+
 class ThrowsOnEnter : public Cloneable<ThrowsOnEnter, Behaviour> {
  public:
   void onTriggerEnter(Collider&) override { throw std::runtime_error("contact handler failed"); }
@@ -559,6 +566,21 @@ TEST(Physics, AnObjectDeactivatedByAContactCallGetsNoPendingCalls) {
   EXPECT_EQ(c.riderEvents, (Journal{"enter Gate@30"}));
   EXPECT_EQ(c.gateEvents, Journal{});
   EXPECT_FALSE(c.gate->activeSelf());
+}
+
+TEST(Physics, ASwitchedOffBehaviourHearsContactsOnlyWhenItAsksTo) {
+  Runtime rt(settings());
+  Corridor c;
+  Journal deaf, listening;
+  rt.registerScene("S", [&](Scene& s) {
+    buildCorridor(c, s);
+    c.gate->addComponent<ContactLog>(&deaf).setEnabled(false);
+    c.gate->addComponent<ListensWhenOff>(&listening).setEnabled(false);
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 45);
+  EXPECT_EQ(deaf, Journal{});
+  EXPECT_EQ(listening, (Journal{"enter Rider@30", "exit Rider@40"}));
 }
 
 TEST(Physics, ImpulsesAndKinematicSwitches) {
