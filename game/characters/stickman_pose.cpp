@@ -51,7 +51,26 @@ float coreHalfLength(const SceneObject& part) {
 
 }  // namespace
 
-StickmanPoseAngles stickmanMotion(std::string_view state, float t) {
+namespace {
+
+StickmanPoseAngles mix(const StickmanPoseAngles& a, const StickmanPoseAngles& b, float k) {
+  StickmanPoseAngles p;
+  p.pelvis = glm::mix(a.pelvis, b.pelvis, k);
+  p.torso = glm::mix(a.torso, b.torso, k);
+  p.head = glm::mix(a.head, b.head, k);
+  p.armL = glm::mix(a.armL, b.armL, k);
+  p.armR = glm::mix(a.armR, b.armR, k);
+  p.legL = glm::mix(a.legL, b.legL, k);
+  p.legR = glm::mix(a.legR, b.legR, k);
+  p.plantL = k < 0.5f ? a.plantL : b.plantL;
+  p.plantR = k < 0.5f ? a.plantR : b.plantR;
+  p.lean = glm::mix(a.lean, b.lean, k);
+  return p;
+}
+
+}  // namespace
+
+StickmanPoseAngles stickmanMotion(std::string_view state, float t, float blend) {
   StickmanPoseAngles p;
   const float s = engine::portable::sin(kTau * t);
   const float dip = 0.5f - 0.5f * engine::portable::cos(kTau * t);  // 0 at the cycle's ends, 1 halfway
@@ -107,19 +126,43 @@ StickmanPoseAngles stickmanMotion(std::string_view state, float t) {
       p.armR = Vec3(-stride * s, 0.0f, 4.0f);
     }
   } else if (state == "Dance") {
-    p.pelvis.x = 0.08f * s;
-    p.torso = Vec3(0.0f, 10.0f * s, -8.0f * s);
-    p.armL = Vec3(0.0f, 0.0f, -(100.0f + 40.0f * s));
-    p.armR = Vec3(0.0f, 0.0f, 100.0f - 40.0f * s);
-    p.head = Vec3(0.0f, 0.0f, 10.0f * s);
+    StickmanPoseAngles up;
+    up.pelvis.x = 0.08f * s;
+    up.torso = Vec3(0.0f, 10.0f * s, -8.0f * s);
+    up.armL = Vec3(0.0f, 0.0f, -(100.0f + 40.0f * s));
+    up.armR = Vec3(0.0f, 0.0f, 100.0f - 40.0f * s);
+    up.head = Vec3(0.0f, 0.0f, 10.0f * s);
+    // Side to side: a step out on each half cycle, a bounce on every beat.
+    StickmanPoseAngles step;
+    const float beat = std::fabs(engine::portable::sin(2.0f * kTau * t));
+    step.pelvis = Vec3(0.12f * s, -0.06f * beat, 0.0f);
+    step.plantL = step.plantR = false;
+    step.legL = Vec3(0.0f, 0.0f, -14.0f * std::max(s, 0.0f));
+    step.legR = Vec3(0.0f, 0.0f, 14.0f * std::max(-s, 0.0f));
+    step.torso = Vec3(6.0f * beat, 0.0f, -6.0f * s);
+    step.armL = Vec3(-60.0f - 40.0f * beat, 0.0f, -20.0f);
+    step.armR = Vec3(-60.0f - 40.0f * (1.0f - beat), 0.0f, 20.0f);
+    step.head = Vec3(-8.0f * beat, 0.0f, 0.0f);
+    p = mix(up, step, std::clamp(blend, 0.0f, 1.0f));
   } else if (state == "Kick") {
-    // The right foot swings up in front and back down.
-    const float e = engine::portable::sin(kPi * t);
+    // Standing by the prop, a swing back, then the foot flies up in front:
+    // it meets the prop at 0.6 of the cycle (the event that calls Kick).
+    const float back = t < 0.45f ? engine::portable::sin(kPi * 0.5f * t / 0.45f) : 1.0f;
+    const float swing = std::clamp((t - 0.45f) / 0.15f, 0.0f, 1.0f);
+    p.plantR = false;
+    p.legR = Vec3(30.0f * back * (1.0f - swing) - 80.0f * swing, 0.0f, 0.0f);
+    p.torso = Vec3(6.0f * back - 18.0f * swing, 0.0f, 0.0f);
+    p.armL = Vec3(-20.0f * swing, 0.0f, -35.0f * (back + swing) * 0.5f);
+    p.armR = Vec3(25.0f * swing, 0.0f, 35.0f * (back + swing) * 0.5f);
+  } else if (state == "Kicked") {
+    // The foot comes down from the kick and he stands.
+    const float left = 1.0f - std::clamp(t / 0.4f, 0.0f, 1.0f);
+    const float e = left * left;
     p.plantR = false;
     p.legR = Vec3(-80.0f * e, 0.0f, 0.0f);
-    p.torso = Vec3(-12.0f * e, 0.0f, 0.0f);
-    p.armL = Vec3(10.0f * e, 0.0f, -35.0f * e);
-    p.armR = Vec3(10.0f * e, 0.0f, 35.0f * e);
+    p.torso = Vec3(-18.0f * e, 0.0f, 0.0f);
+    p.armL = Vec3(-20.0f * e, 0.0f, -35.0f * e);
+    p.armR = Vec3(25.0f * e, 0.0f, 35.0f * e);
   }
   return p;
 }
@@ -198,6 +241,10 @@ void StickmanPose::apply(const StickmanPoseAngles& pose) {
     if (SceneObject* o = ref.get()) {
       o->setLocalPosition(feet + lean * (position - feet));
       o->setLocalRotation(lean * rotation);
+      if (auto* body = o->getComponent<engine::RigidBody>(); body && body->useGravity() && !body->isKinematic()) {
+        body->setVelocity(Vec3(0.0f));
+        body->setAngularVelocity(Vec3(0.0f));
+      }
     }
   };
 
@@ -247,7 +294,7 @@ bool StickmanPose::currentPose(StickmanPoseAngles& pose) const {
   if (!animator || !animator->enabled()) return false;
   const engine::AnimatorState* state = animator->currentState();
   if (!state) return false;
-  pose = stickmanMotion(state->name, animator->normalizedTime());
+  pose = stickmanMotion(state->name, animator->normalizedTime(), animator->getFloat("Blend"));
   if (const auto* rig = object().getComponent<engine::RigConstraint>()) leanToward(pose, rig->bend());
   return true;
 }

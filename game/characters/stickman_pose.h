@@ -33,8 +33,11 @@ struct StickmanPoseAngles {
 // The motion of a state at normalized time t (0..1 in the cycle). Rider
 // states: "Move" (the push cycle), "SkyBoard" (the board-trick crouch),
 // "Finish" (balancing), "Win" (arms up, hopping), "Idle"; pedestrian states:
-// "Walk", "Run", "Push", "Dance", "Kick". Other names stand still.
-StickmanPoseAngles stickmanMotion(std::string_view state, float t);
+// "Walk", "Run", "Push", "Dance", "Kick" (the wind-up and the kick) and
+// "Kicked" (the foot coming down). `blend` (the animator float "Blend", 0..1)
+// mixes the two dances of "Dance": arms up and swaying at 0, stepping side
+// to side with the arms pumping at 1. Other names stand still.
+StickmanPoseAngles stickmanMotion(std::string_view state, float t, float blend = 0.0f);
 
 // Adds the lean toward a rig's bend (its target's offset from the body, in
 // the character's axes): the body tips toward it about the feet, the torso
@@ -64,7 +67,9 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
   // their own pose.
   void apply(const StickmanPoseAngles& pose);
   // The pose the animator and rig ask for now; false (no pose) while the
-  // animator is off, missing or between states.
+  // animator is off, missing or between states. Parts whose bodies feel
+  // gravity are held still while posed, so that they fall from rest once the
+  // animator lets go of them.
   bool currentPose(StickmanPoseAngles& pose) const;
 
   void remapRefs(const engine::RefRemap& remap) override;

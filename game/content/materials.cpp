@@ -43,6 +43,22 @@ const std::array<engine::Vec3, 6> kBagTrims{{{0.22f, 0.26f, 0.36f},
                                              {0.15f, 0.15f, 0.15f}}};
 const std::array<engine::Vec3, 4> kLockers{
     {{0.22f, 0.42f, 0.7f}, {0.18f, 0.36f, 0.62f}, {0.75f, 0.25f, 0.22f}, {0.26f, 0.48f, 0.74f}}};
+const std::array<engine::Vec3, 8> kShirts{{{0.9f, 0.25f, 0.25f},
+                                           {0.25f, 0.55f, 0.9f},
+                                           {0.3f, 0.75f, 0.35f},
+                                           {0.95f, 0.75f, 0.2f},
+                                           {0.6f, 0.35f, 0.8f},
+                                           {0.95f, 0.5f, 0.65f},
+                                           {0.2f, 0.7f, 0.7f},
+                                           {0.95f, 0.55f, 0.2f}}};
+const std::array<engine::Vec3, 5> kTrousers{
+    {{0.15f, 0.15f, 0.18f}, {0.3f, 0.3f, 0.55f}, {0.45f, 0.35f, 0.25f}, {0.25f, 0.35f, 0.3f}, {0.5f, 0.5f, 0.52f}}};
+const std::array<engine::Vec3, 4> kSkins{
+    {{0.98f, 0.8f, 0.65f}, {0.85f, 0.62f, 0.45f}, {0.62f, 0.42f, 0.28f}, {0.45f, 0.3f, 0.2f}}};
+const std::array<engine::Vec3, 5> kHair{
+    {{0.12f, 0.08f, 0.05f}, {0.45f, 0.28f, 0.12f}, {0.9f, 0.75f, 0.4f}, {0.75f, 0.3f, 0.12f}, {0.08f, 0.08f, 0.1f}}};
+const std::array<engine::Vec3, 5> kBalloons{
+    {{0.95f, 0.25f, 0.3f}, {0.3f, 0.6f, 0.95f}, {0.98f, 0.85f, 0.25f}, {0.45f, 0.85f, 0.4f}, {0.85f, 0.4f, 0.9f}}};
 const std::array<engine::Vec3, 4> kPapers{
     {{0.97f, 0.97f, 0.92f}, {0.98f, 0.9f, 0.45f}, {0.6f, 0.85f, 0.95f}, {0.98f, 0.7f, 0.75f}}};
 }  // namespace
@@ -83,5 +99,23 @@ engine::Material deck(int model) { return lit(pick(kDecks, model)); }
 engine::Material deckStripe(int model) { return lit(pick(kStripes, model)); }
 engine::Material bag(int model) { return lit(pick(kBags, model)); }
 engine::Material bagTrim(int model) { return lit(pick(kBagTrims, model)); }
+
+Outfit riderOutfit() { return {shirt(), trousers(), skin(), bag(1)}; }
+Outfit studentOutfit(int variant) {
+  // Prime steps, so that neighbours differ in every piece.
+  return {lit(pick(kShirts, variant)), lit(pick(kTrousers, variant * 3 + 1)), lit(pick(kSkins, variant * 5 + 2)),
+          lit(pick(kHair, variant * 7 + 3))};
+}
+engine::Material binBody() { return lit(0.2f, 0.45f, 0.3f); }
+engine::Material binLid() { return lit(0.15f, 0.3f, 0.2f); }
+engine::Material warningYellow() { return lit(1.0f, 0.82f, 0.1f); }
+engine::Material warningInk() { return lit(0.1f, 0.1f, 0.1f); }
+engine::Material cardboard() { return lit(0.72f, 0.52f, 0.3f); }
+engine::Material chairSeat() { return lit(0.85f, 0.35f, 0.2f); }
+engine::Material tableTop() { return lit(0.78f, 0.62f, 0.42f); }
+engine::Material trolleyBody() { return lit(0.95f, 0.85f, 0.2f); }
+engine::Material bucketBlue() { return lit(0.2f, 0.45f, 0.85f); }
+engine::Material balloon(int variant) { return lit(pick(kBalloons, variant)); }
+engine::Material streamer(int variant) { return lit(pick(kBalloons, variant + 2)); }
 
 }  // namespace game::content::materials

@@ -38,6 +38,24 @@ engine::Material deck(int model);  // one per skateboard model
 engine::Material deckStripe(int model);
 engine::Material bag(int model);  // one per bag model
 engine::Material bagTrim(int model);
+// What a stickman wears: the rider's own clothes, or a student's, by variant.
+struct Outfit {
+  engine::Material shirt, trousers, skin, hair;
+};
+Outfit riderOutfit();
+Outfit studentOutfit(int variant);
+// The corridor's obstacles, props and decorations.
+engine::Material binBody();
+engine::Material binLid();
+engine::Material warningYellow();
+engine::Material warningInk();
+engine::Material cardboard();
+engine::Material chairSeat();
+engine::Material tableTop();
+engine::Material trolleyBody();
+engine::Material bucketBlue();
+engine::Material balloon(int variant);
+engine::Material streamer(int variant);
 }  // namespace materials
 
 }  // namespace game::content

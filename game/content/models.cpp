@@ -22,18 +22,23 @@ Quat aboutX(float degrees) { return glm::angleAxis(glm::radians(degrees), Vec3(1
 Quat aboutY(float degrees) { return glm::angleAxis(glm::radians(degrees), Vec3(0.0f, 1.0f, 0.0f)); }
 Quat aboutZ(float degrees) { return glm::angleAxis(glm::radians(degrees), Vec3(0.0f, 0.0f, 1.0f)); }
 
-// A body part: its own rigid body without gravity, and a solid collider that
-// stays off until the rider turns into a ragdoll.
+// A body part with its own rigid body and collider.
 template <class ColliderT, class Setup>
-SceneObject& bodyPart(SceneObject& rider, const char* name, engine::MeshPtr mesh, const engine::Material& material,
-                      const Vec3& at, const Quat& rotation, Setup setup) {
-  SceneObject& part = parts::visual(rider, name, std::move(mesh), material, at, rotation);
+SceneObject& bodyPart(SceneObject& character, const char* name, engine::MeshPtr mesh, const engine::Material& material,
+                      const Vec3& at, const Quat& rotation, BodyParts state, Setup setup) {
+  SceneObject& part = parts::visual(character, name, std::move(mesh), material, at, rotation);
   auto& body = part.addComponent<engine::RigidBody>();
-  body.setMass(1.0f);
-  body.setUseGravity(false);
+  // A resting body is only ever knocked away: heavier, it flies slowly enough
+  // for the walls to stop it.
+  body.setMass(state == BodyParts::Limp ? 1.0f : 6.0f);
   auto& collider = part.addComponent<ColliderT>();
   setup(collider);
-  collider.setEnabled(false);
+  if (state == BodyParts::Limp) {
+    body.setUseGravity(false);
+    collider.setEnabled(false);
+  } else {
+    body.sleep();
+  }
   return part;
 }
 
@@ -207,6 +212,33 @@ engine::ObjectPtr makeModelHolder(std::string name, engine::ObjectPtr (*model)(i
   return holder;
 }
 
+void addStickmanBody(SceneObject& character, const m::Outfit& outfit, float lift, BodyParts state) {
+  auto limb = [&](const char* name, float radius, float height, const engine::Material& material, const Vec3& at,
+                  const Quat& rotation) -> SceneObject& {
+    return bodyPart<engine::CapsuleCollider>(character, name, parts::capsule(radius, height), material,
+                                             at + Vec3(0, lift, 0), rotation, state, [&](engine::CapsuleCollider& c) {
+                                               c.setRadius(radius);
+                                               c.setHeight(height);
+                                             });
+  };
+  // The legs reach from the deck's top (y 0.23) up into the torso's round
+  // bottom, so no gap shows at the hips however he bends.
+  for (float side : {-1.0f, 1.0f}) {
+    SceneObject& leg = limb(side < 0.0f ? "LegL" : "LegR", 0.07f, 0.8f, outfit.trousers, {side * 0.08f, 0.635f, 0.0f},
+                            aboutZ(side * 3.0f));
+    // The sole on the deck's top.
+    parts::visual(leg, "Shoe", parts::roundedBox({0.13f, 0.07f, 0.24f}, 0.03f), m::shoe(), {0.0f, -0.365f, 0.0f});
+  }
+  limb("Torso", 0.13f, 0.58f, outfit.shirt, {0.0f, 1.25f, 0.0f}, engine::identityRotation());
+  for (float side : {-1.0f, 1.0f}) {
+    limb(side < 0.0f ? "ArmL" : "ArmR", 0.05f, 0.62f, outfit.skin, {side * 0.3f, 1.26f, 0.0f}, aboutZ(side * 25.0f));
+  }
+  SceneObject& head = bodyPart<engine::SphereCollider>(character, "Head", parts::sphere(0.17f), outfit.skin,
+                                                       {0.0f, 1.77f + lift, 0.0f}, engine::identityRotation(), state,
+                                                       [](engine::SphereCollider& c) { c.setRadius(0.17f); });
+  parts::visual(head, "Cap", parts::sphere(0.175f), outfit.hair, {0.0f, 0.05f, -0.01f});
+}
+
 RiderBody makeRiderBody() {
   RiderBody out;
   out.root = engine::SceneObject::create("Rider", "Player");
@@ -224,34 +256,7 @@ RiderBody makeRiderBody() {
   boards->setParent(&rider, false);
   out.skateboards = boards.get();
 
-  // The legs reach from the deck's top (y 0.23) up into the torso's round
-  // bottom, so no gap shows at the hips however he bends.
-  for (float side : {-1.0f, 1.0f}) {
-    SceneObject& leg = bodyPart<engine::CapsuleCollider>(
-        rider, side < 0.0f ? "LegL" : "LegR", parts::capsule(0.07f, 0.8f), m::trousers(), {side * 0.08f, 0.635f, 0.0f},
-        aboutZ(side * 3.0f), [](engine::CapsuleCollider& c) {
-          c.setRadius(0.07f);
-          c.setHeight(0.8f);
-        });
-    // The sole on the deck's top.
-    parts::visual(leg, "Shoe", parts::roundedBox({0.13f, 0.07f, 0.24f}, 0.03f), m::shoe(), {0.0f, -0.365f, 0.0f});
-  }
-  bodyPart<engine::CapsuleCollider>(rider, "Torso", parts::capsule(0.13f, 0.58f), m::shirt(), {0.0f, 1.25f, 0.0f},
-                                    engine::identityRotation(), [](engine::CapsuleCollider& c) {
-                                      c.setRadius(0.13f);
-                                      c.setHeight(0.58f);
-                                    });
-  for (float side : {-1.0f, 1.0f}) {
-    bodyPart<engine::CapsuleCollider>(rider, side < 0.0f ? "ArmL" : "ArmR", parts::capsule(0.05f, 0.62f), m::skin(),
-                                      {side * 0.3f, 1.26f, 0.0f}, aboutZ(side * 25.0f), [](engine::CapsuleCollider& c) {
-                                        c.setRadius(0.05f);
-                                        c.setHeight(0.62f);
-                                      });
-  }
-  SceneObject& head = bodyPart<engine::SphereCollider>(rider, "Head", parts::sphere(0.17f), m::skin(),
-                                                       {0.0f, 1.77f, 0.0f}, engine::identityRotation(),
-                                                       [](engine::SphereCollider& c) { c.setRadius(0.17f); });
-  parts::visual(head, "Cap", parts::sphere(0.175f), m::bag(1), {0.0f, 0.05f, -0.01f});
+  addStickmanBody(rider, m::riderOutfit(), 0.0f, BodyParts::Limp);
 
   engine::ObjectPtr bags = makeModelHolder("Bag", makeBagModel);
   bags->setParent(&rider, false);

@@ -7,6 +7,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/core/object.h"
+#include "game/content/materials.h"
 
 namespace game::content {
 
@@ -22,6 +23,21 @@ engine::ObjectPtr makeBagModel(int position);
 // A holder whose children are the models of every position, all inactive:
 // what the rider, the loading screen and the shop pick the worn item from.
 engine::ObjectPtr makeModelHolder(std::string name, engine::ObjectPtr (*model)(int));
+
+// How a stickman's body parts start out. Limp: no gravity and their
+// colliders off (the rider and the pedestrians, until a crash or a
+// knock-down turns them into a ragdoll). Resting: gravity and solid
+// colliders, asleep until something wakes them (the dancers, whose
+// knock-away only pushes them).
+enum class BodyParts { Limp, Resting };
+// The body parts of a stickman, children of `character`: capsules "LegL",
+// "LegR", "Torso", "ArmL", "ArmR" and the sphere "Head" with its hair or
+// cap, each with a rigid body of its own. The rider stands on his board;
+// `lift` moves every part up (or down, for those who stand on the floor).
+void addStickmanBody(engine::SceneObject& character, const materials::Outfit& outfit, float lift, BodyParts state);
+// How far a stickman without a board stands lower than the rider: his soles
+// on the floor instead of the deck's top.
+constexpr float kOnFootLift = -0.235f;
 
 // The rider's object and the parts the rider controller is given. The rider
 // stands at the origin facing +z of his own axes.

@@ -1,0 +1,58 @@
+#include "game/characters/dancers.h"
+
+#include "game/audio/audio.h"
+
+namespace game {
+
+using engine::Collider;
+
+void StickmanDance::remapRefs(const engine::RefRemap& remap) {
+  remap(anim);
+  for (auto& collider : childcollider) remap(collider);
+}
+
+void StickmanDance::takeParts() {
+  partsTaken_ = true;
+  childcollider.clear();
+  for (Collider* c : object().getComponentsInChildren<Collider>()) childcollider.emplace_back(*c);
+  anim.reset(object().getComponent<engine::Animator>());
+}
+
+void StickmanDance::onFirstFrame() {
+  if (!partsTaken_) takeParts();
+  if (knockedAway_) return;
+  anim->setEnabled(true);
+  anim->setFloat("Blend", BlendValue);
+}
+
+void StickmanDance::onTriggerEnter(Collider& other) {
+  if (other.object().compareTag("Player")) knockAway(other.object());
+}
+
+void StickmanDance::onCollisionEnter(const engine::Collision& collision) {
+  if (collision.object && collision.object->compareTag("Player")) knockAway(*collision.object);
+}
+
+void StickmanDance::knockAway(const engine::SceneObject& toucher) {
+  if (!partsTaken_) takeParts();
+  knockedAway_ = true;
+  engine::require(Audio::instante, "Audio::instante").SoundPlay(sound::kDancer, false);
+  anim->setEnabled(false);
+  const engine::Vec3 push = toucher.forward() * kKnockAwayImpulse;
+  for (const auto& ref : childcollider) {
+    Collider* c = ref.get();
+    if (!c) continue;
+    if (auto* body = c->object().getComponent<engine::RigidBody>()) body->addImpulse(push);
+  }
+}
+
+void Finish::onTriggerEnter(Collider& other) {
+  if (!other.object().compareTag("Player")) return;
+  engine::SceneObject& group = *DanceStudent;
+  for (std::size_t i = 0; i < group.childCount(); ++i) {
+    engine::SceneObject& dancer = group.child(static_cast<long long>(i));
+    engine::require(dancer.getComponent<StickmanDance>(), "StickmanDance on " + dancer.path()).setEnabled(true);
+  }
+}
+
+}  // namespace game

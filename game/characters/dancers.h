@@ -1,0 +1,50 @@
+#pragma once
+// The dancers at the finish: a group of stickman students, each with a
+// StickmanDance that is switched off until the rider enters the Finish
+// trigger. Started, a dancer switches its animator on with its own blend
+// value; touched by the rider, it is knocked away. The behaviour Finish is a
+// trigger volume of its own, unrelated to the finish wall's tag "Finish".
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/core/runtime.h"
+#include "engine/physics/physics.h"
+
+namespace game {
+
+class StickmanDance : public engine::Cloneable<StickmanDance, engine::Behaviour> {
+ public:
+  engine::Ref<engine::Animator> anim;                        // taken when started
+  float BlendValue = 0.0f;                                   // the animator float "Blend" it dances with
+  std::vector<engine::Ref<engine::Collider>> childcollider;  // the colliders of its hierarchy
+
+  // The set-up, on the first frame after Finish switched it on: the animator
+  // on, "Blend" set. A dancer already knocked away stays down.
+  void onFirstFrame() override;
+  // The knock-away, by the rider.
+  void onTriggerEnter(engine::Collider& other) override;
+  void onCollisionEnter(const engine::Collision& collision) override;
+  // A dancer touched before Finish has started it is knocked away all the same.
+  bool hearsContactsWhenDisabled() const override { return true; }
+  void remapRefs(const engine::RefRemap& remap) override;
+
+  // The knock-away's impulse on each body part, along the toucher's forward.
+  static constexpr float kKnockAwayImpulse = 100.0f;
+
+ private:
+  void takeParts();
+  void knockAway(const engine::SceneObject& toucher);
+  bool partsTaken_ = false;
+  bool knockedAway_ = false;
+};
+
+class Finish : public engine::Cloneable<Finish, engine::Behaviour> {
+ public:
+  engine::Ref<engine::SceneObject> DanceStudent;  // its children are the dancers
+
+  // The rider entering switches on every dancer's StickmanDance, in child order.
+  void onTriggerEnter(engine::Collider& other) override;
+  void remapRefs(const engine::RefRemap& remap) override { remap(DanceStudent); }
+};
+
+}  // namespace game

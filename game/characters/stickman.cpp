@@ -1,0 +1,121 @@
+#include "game/characters/stickman.h"
+
+#include "engine/core/log.h"
+#include "game/audio/audio.h"
+
+namespace game {
+
+using engine::Collider;
+using engine::RigidBody;
+using engine::SceneObject;
+
+Stickman::Stickman() { bind("Kick", &Stickman::Kick); }
+
+void Stickman::onCreated() { instante.claim(*this); }
+
+void Stickman::onDestroy() { instante.release(*this); }
+
+void Stickman::remapRefs(const engine::RefRemap& remap) {
+  remap(anim);
+  remap(Cleaining);
+  remap(Chair);
+  remap(Table);
+  for (auto& point : PathPoint) remap(point);
+  for (auto& collider : childcollider) remap(collider);
+}
+
+void Stickman::onFirstFrame() {
+  childcollider.clear();
+  for (Collider* c : object().getComponentsInChildren<Collider>()) childcollider.emplace_back(*c);
+  anim.reset(object().getComponent<engine::Animator>());
+
+  for (const auto& ref : childcollider) {
+    Collider* c = ref.get();
+    if (!c) continue;
+    if (auto* body = c->object().getComponent<RigidBody>()) {
+      c->setEnabled(false);
+      body->setUseGravity(false);
+    }
+  }
+  engine::require(object().getComponent<Collider>(), "Stickman's own collider").setEnabled(true);
+  engine::require(object().getComponent<RigidBody>(), "Stickman's own RigidBody").setUseGravity(false);
+
+  engine::Animator& animator = *anim;
+  switch (CharacterMode) {
+    case mode::Walk:
+      animator.setBool("Walk", true);
+      break;
+    case mode::Run:
+      animator.setBool("Run", true);
+      break;
+    case mode::Push:
+      animator.setBool("Push", true);
+      break;
+    case mode::Dance:
+      animator.setBool("Dance", true);
+      animator.setFloat("Blend", DanceBlendValue);
+      break;
+    case mode::Kick:
+      break;
+  }
+  if (PathPoint.empty() && !Dance) {
+    engine::debug::warning("Stickman on " + object().path() + ": no path points; it stands still");
+    // Held at the start of his motion, which carries him nowhere.
+    const bool walks = CharacterMode == mode::Walk || CharacterMode == mode::Run || CharacterMode == mode::Push;
+    if (walks) animator.speed = 0.0f;
+  }
+}
+
+void Stickman::onFrame() {
+  if (Dance || PathPoint.empty()) return;
+  const engine::Vec3 point = engine::at(PathPoint, PathPointIndex, "Stickman.PathPoint").checked().position();
+  if (glm::distance(object().position(), point) >= kReachedPoint) {
+    previousTurn_.kill();
+    previousTurn_ = turn_;
+    turn_ = engine::tween::lookAt(object(), point, kTurnSeconds);
+    return;
+  }
+  if (++PathPointIndex >= static_cast<int>(PathPoint.size())) PathPointIndex = 0;
+}
+
+void Stickman::Kick() {
+  anim->setBool("Kick", true);
+  engine::Ref<SceneObject>* prop = nullptr;
+  switch (Objects) {
+    case KickObject::Table:
+      prop = &Table;
+      break;
+    case KickObject::Chair:
+      prop = &Chair;
+      break;
+    case KickObject::Cleaning:
+      prop = &Cleaining;
+      break;
+    default:
+      return;
+  }
+  auto& force = engine::require((*prop)->getComponent<engine::ConstantForce>(), "ConstantForce of the kicked prop");
+  // In the prop's own axes, as the kick was meant along the kicker's forward.
+  force.relativeForce = object().forward() * kKickForce;
+}
+
+void Stickman::onTriggerEnter(Collider& other) {
+  if (!other.object().compareTag("Player")) return;
+  engine::require(Audio::instante, "Audio::instante").SoundPlay(SoundIndex, false);
+  anim->setEnabled(false);
+  const engine::Vec3 push = other.object().forward() * kKnockDownImpulse;
+  for (const auto& ref : childcollider) {
+    Collider* c = ref.get();
+    if (!c) continue;
+    c->setEnabled(true);
+    c->setTrigger(false);
+    if (auto* body = c->object().getComponent<RigidBody>()) {
+      body->addImpulse(push);
+      body->setUseGravity(true);
+    }
+  }
+  engine::require(object().getComponent<engine::CapsuleCollider>(), "Stickman's own CapsuleCollider").setTrigger(true);
+  engine::require(object().getComponent<RigidBody>(), "Stickman's own RigidBody").setKinematic(true);
+}
+
+}  // namespace game
