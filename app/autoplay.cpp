@@ -43,7 +43,7 @@ AutoplaySettings autoplaySettings(const Options& options) {
 
 void announceAutoplay(const AutoplaySettings& settings, std::ostream& out) {
   out << "skater: autoplay of " << settings.levels << " level" << (settings.levels == 1 ? "" : "s") << " with the "
-      << (settings.bot == BotKind::Letters ? "letters" : "straight") << " bot\n"
+      << game::botName(settings.bot) << " bot\n"
       << std::flush;
 }
 

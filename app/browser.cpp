@@ -84,7 +84,7 @@ int runInBrowser(const Options& options, const std::filesystem::path& executable
   b->runtime = std::make_unique<engine::Runtime>(settings);
   engine::Runtime& runtime = *b->runtime;
   // The store is the page's localStorage, whatever the data folder.
-  provideServices(runtime, {}, assets, true);
+  provideServices(runtime, std::filesystem::path(), assets, true);
   game::registerScenes(runtime);
   const std::string scene = o.scene.empty() ? std::string(game::kFirstScene) : o.scene;
   if (!runtime.hasScene(scene)) {

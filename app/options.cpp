@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "engine/core/runtime.h"
+#include "engine/core/text.h"
+#include "game/progress/level_data.h"
 
 namespace app {
 
@@ -52,6 +54,23 @@ bool parseLimit(const std::string& text, double& out) {
   if (!std::isfinite(value) || value <= 0.0) return false;
   out = value;
   return true;
+}
+
+// WORD,WORD,...: each word of 1 to kMaxWordLetters letters, upper-cased as
+// the letter shapes are.
+bool parseWords(const std::string& text, std::vector<std::string>& out) {
+  out.clear();
+  std::size_t from = 0;
+  while (from <= text.size() && out.size() <= game::kMaxWords) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    std::string word = text.substr(from, comma - from);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::size_t letters = engine::splitCharacters(word).size();
+    if (letters == 0 || letters > game::kMaxWordLetters) return false;
+    out.push_back(std::move(word));
+    from = comma + 1;
+  }
+  return out.size() <= game::kMaxWords;
 }
 
 }  // namespace
@@ -181,6 +200,22 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
       o.screenshot = v;
     } else if (name == "--stats") {
       if (!flag(o.stats)) return result;
+    } else if (name == "--spawn-words") {
+      if (!value(v)) return result;
+      if (!parseWords(v, o.spawnWords)) {
+        result.error = "--spawn-words wants words separated by commas, each of 1 to " +
+                       std::to_string(game::kMaxWordLetters) + " letters, not \"" + v + "\"";
+        return result;
+      }
+    } else if (name == "--check-levels") {
+      if (!flag(o.checkLevels)) return result;
+    } else if (name == "--check-level") {
+      if (!value(v)) return result;
+      if (!parseInteger(v, o.checkLevel) || o.checkLevel == 0) {
+        result.error = "--check-level wants the number of a level record from 1, not \"" + v + "\"";
+        return result;
+      }
+      o.checkLevels = true;
     } else if (name == "--autoplay") {
       if (!flag(o.autoplay)) return result;
     } else if (name == "--bot") {
@@ -189,8 +224,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         o.bot = BotKind::Letters;
       } else if (v == "straight") {
         o.bot = BotKind::Straight;
+      } else if (v == "half") {
+        o.bot = BotKind::Half;
       } else {
-        result.error = "--bot wants letters or straight, not \"" + v + "\"";
+        result.error = "--bot wants letters, straight or half, not \"" + v + "\"";
         return result;
       }
       autoplayOnly = name;
@@ -227,6 +264,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
     result.error = autoplayOnly + " applies to the autoplay only; add --autoplay";
   } else if (o.autoplay && !o.shop.empty()) {
     result.error = "--shop and --autoplay are runs of their own; give one of them";
+  } else if (!o.spawnWords.empty() && (o.autoplay || !o.shop.empty())) {
+    result.error = "--spawn-words builds a corridor of its own, which the autoplay and the shop script do not play";
+  } else if (o.checkLevels &&
+             (o.autoplay || o.screenshot || o.stats || o.dumpScene || !o.spawnWords.empty() || !o.shop.empty())) {
+    result.error =
+        "--check-levels runs its own levels; it takes none of --autoplay, --shop, --screenshot, --stats, "
+        "--dump-scene and --spawn-words";
   } else if (o.headless && (o.screenshot || o.stats)) {
     result.error = std::string(o.screenshot ? "--screenshot" : "--stats") + " draws frames, which --headless does not";
   } else if (o.sceneHash && !o.headless) {
@@ -260,10 +304,17 @@ std::string usage(const std::string& program) {
          "  --screenshot FILE run the frames in a hidden window at the fixed frame time,\n"
          "                    write the last one to FILE as a PNG and exit\n"
          "  --stats           at the end, print the draw calls and triangles per frame\n"
+         "  --spawn-words W,W once the level is built, build the corridor from these words at\n"
+         "                    random (the procedural builder) instead of the level record\n"
+         "  --check-levels    check every shipped level record: its entries, the reach of its\n"
+         "                    letters and pickups, the lanes between obstacles, and a letters,\n"
+         "                    a half and a straight autoplay of it; exit non-zero on a fault\n"
+         "  --check-level N   check level record N only\n"
          "  --autoplay        a bot plays the levels through the touch input: it presses\n"
          "                    start, steers with the joystick and presses next or restart\n"
          "  --bot KIND        letters (default): steer for the awaited letters and around\n"
-         "                    obstacles; straight: never steer\n"
+         "                    obstacles; half: for every second awaited letter only, and\n"
+         "                    around obstacles; straight: never steer\n"
          "  --levels N        levels the autoplay plays, a failed try counting as one (default 1)\n"
          "  --report FILE     append one JSON line per level played to FILE\n"
          "  --level-seconds S game seconds a level may take before the autoplay gives up\n"

@@ -44,6 +44,12 @@ struct Options {
   // --shop: a bot plays these actions in the shop through the pointer input.
   std::vector<game::ShopAction> shop;
   std::vector<KeyPress> keys;
+  // --spawn-words: once the level is built, the corridor is built from these
+  // words by the procedural builder instead of the level record.
+  std::vector<std::string> spawnWords;
+  // --check-levels: check the level records (all 25, or --check-level N) and exit.
+  bool checkLevels = false;
+  std::uint32_t checkLevel = 0;  // 0: every shipped record
 };
 
 struct ParsedOptions {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/autoplay.h"
+#include "app/check_levels.h"
 #include "app/dump_scene.h"
 #include "app/window_mode.h"
 #include "engine/audio/device.h"
@@ -63,10 +64,15 @@ void provideServices(engine::Runtime& runtime, const fs::path& dataDir, const fs
 #ifdef __EMSCRIPTEN__
   // In the browser the page's localStorage is what survives a reload.
   (void)dataDir;
-  runtime.provide<engine::store::KeyValueStore>(engine::store::openWebStore("skater.progress"));
+  provideServices(runtime, engine::store::openWebStore("skater.progress"), assets, sound);
 #else
-  runtime.provide<engine::store::KeyValueStore>(engine::store::openSqliteStore(progressFile(dataDir)));
+  provideServices(runtime, engine::store::openSqliteStore(progressFile(dataDir)), assets, sound);
 #endif
+}
+
+void provideServices(engine::Runtime& runtime, std::shared_ptr<engine::store::KeyValueStore> store,
+                     const fs::path& assets, bool sound) {
+  runtime.provide<engine::store::KeyValueStore>(std::move(store));
   runtime.provide(std::make_shared<engine::data::Records>(assets));
   // Empty until the game's scenes register their templates in it.
   runtime.provide(std::make_shared<engine::data::TemplateCatalogue>());
@@ -79,6 +85,8 @@ void provideServices(engine::Runtime& runtime, const fs::path& dataDir, const fs
 }
 
 int run(const Options& options, const fs::path& executable, std::ostream& out, std::ostream& err) {
+  // The level check keeps no progress: it needs no data folder.
+  if (options.checkLevels) return runLevelCheck(options, assetsDir(options, executable), out, err);
   std::optional<fs::path> data = options.data;
   if (!data) data = defaultDataDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (!data) {
@@ -137,6 +145,7 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
     err << "skater: scene \"" << scene << "\" could not be opened\n";
     return 1;
   }
+  if (!options.spawnWords.empty()) spawnWordsOnceBuilt(runtime, options.spawnWords);
   if (options.autoplay) return runAutoplay(options, runtime, assets, out, err);
   if (!options.shop.empty()) return runShopScript(options, runtime, assets, out, err);
   if (!options.headless) return runWindowMode(options, runtime, assets, out, err);

@@ -2,12 +2,16 @@
 // One run of the game: the services, the first scene and the frame loop.
 #include <filesystem>
 #include <iosfwd>
+#include <memory>
 
 #include "app/options.h"
 
 namespace engine {
 class Runtime;
+namespace store {
+class KeyValueStore;
 }
+}  // namespace engine
 
 namespace app {
 
@@ -29,6 +33,9 @@ std::filesystem::path progressFile(const std::filesystem::path& dataDir);
 // the system device when `sound` is set, else the silent one that keeps every
 // source's state all the same).
 void provideServices(engine::Runtime& runtime, const std::filesystem::path& dataDir,
+                     const std::filesystem::path& assets, bool sound = false);
+// The same with a progress store of the caller's.
+void provideServices(engine::Runtime& runtime, std::shared_ptr<engine::store::KeyValueStore> store,
                      const std::filesystem::path& assets, bool sound = false);
 
 }  // namespace app

@@ -122,7 +122,7 @@ TEST_F(AutoplayTest, LettersBotCompletesTheShippedLevelsAndReportsWhatIsStored) 
     const int previous = i == 0 ? before.total : reports[static_cast<std::size_t>(i - 1)].totalDiamonds;
     EXPECT_EQ(r.totalDiamonds, previous + r.diamonds * r.multiplier + r.chestDiamonds);
   }
-  EXPECT_GT(reports[2].chestDiamonds, 0) << "the third level's key makes three";
+  EXPECT_GT(reports[1].chestDiamonds, 0) << "level 1 has two keys and level 2 one: the second makes three";
   EXPECT_GE(chests, 3);
   EXPECT_GT(reports[0].diamonds, 0);
   // The last next control stored the progress of the last level.

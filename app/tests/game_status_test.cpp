@@ -74,7 +74,8 @@ TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
       // Counted over every word of the level, as the bot counts them.
       EXPECT_EQ(s.lettersMatched, reports[i].lettersMatched);
       EXPECT_EQ(s.lettersTotal, reports[i].lettersTotal);
-      EXPECT_EQ(s.storedDiamonds, reports[i].totalDiamonds);
+      // What a chest panel pays comes after the level completes.
+      EXPECT_EQ(s.storedDiamonds, reports[i].totalDiamonds - reports[i].chestDiamonds);
       EXPECT_TRUE(s.pastFinishLine);
     }
     EXPECT_EQ(atComplete[0].storedLevels, 0);  // nothing stored before the first next control

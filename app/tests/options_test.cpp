@@ -128,7 +128,7 @@ TEST(Options, BadCommandLinesNameTheProblem) {
       {{"--headless=yes"}, "--headless takes no value"},
       {{"--data"}, "--data needs a value"},
       {{"--scene", ""}, "--scene needs a value"},
-      {{"--autoplay", "--bot", "zigzag"}, "--bot wants letters or straight"},
+      {{"--autoplay", "--bot", "zigzag"}, "--bot wants letters, straight or half"},
       {{"--autoplay", "--levels", "0"}, "--levels wants a whole number of levels from 1"},
       {{"--autoplay", "--levels", "two"}, "--levels wants a whole number"},
       {{"--autoplay", "--level-seconds", "0"}, "--level-seconds wants a number of seconds above 0"},

@@ -10,10 +10,25 @@ float sin(float radians) { return static_cast<float>(std::sin(static_cast<double
 float cos(float radians) { return static_cast<float>(std::cos(static_cast<double>(radians))); }
 float acos(float x) { return static_cast<float>(std::acos(static_cast<double>(x))); }
 float atan(float x) { return static_cast<float>(std::atan(static_cast<double>(x))); }
+float atan2(float y, float x) { return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x))); }
 
 Quat angleAxis(float radians, const Vec3& axis) {
   const float half = radians * 0.5f;
   return Quat(cos(half), axis * sin(half));
+}
+
+Quat slerp(const Quat& a, const Quat& b, float t) {
+  Quat end = b;
+  float cosTheta = glm::dot(a, b);
+  if (cosTheta < 0.0f) {
+    end = -b;
+    cosTheta = -cosTheta;
+  }
+  if (cosTheta > 1.0f - glm::epsilon<float>()) {
+    return Quat(glm::mix(a.w, end.w, t), glm::mix(a.x, end.x, t), glm::mix(a.y, end.y, t), glm::mix(a.z, end.z, t));
+  }
+  const float angle = acos(cosTheta);
+  return (sin((1.0f - t) * angle) * a + sin(t * angle) * end) / sin(angle);
 }
 
 }  // namespace portable

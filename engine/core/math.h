@@ -26,8 +26,11 @@ float sin(float radians);
 float cos(float radians);
 float acos(float x);
 float atan(float x);
+float atan2(float y, float x);
 // As glm::angleAxis: `radians` about the unit vector `axis`.
 Quat angleAxis(float radians, const Vec3& axis);
+// As glm::slerp: along the shorter arc from a to b.
+Quat slerp(const Quat& a, const Quat& b, float t);
 }  // namespace portable
 
 // Euler angles in degrees, applied about z, then x, then y.

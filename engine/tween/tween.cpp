@@ -111,7 +111,7 @@ struct RotateState : State {
     from = o.rotation();
     return true;
   }
-  void apply(SceneObject& o, float e) override { o.setRotation(glm::normalize(glm::slerp(from, to, e))); }
+  void apply(SceneObject& o, float e) override { o.setRotation(glm::normalize(engine::portable::slerp(from, to, e))); }
 };
 
 struct LookAtState : RotateState {

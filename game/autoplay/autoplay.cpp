@@ -135,8 +135,8 @@ void Autoplay::step(engine::Input& input, std::uint64_t frame, double time) {
         releaseFinger(input);
         finishLevel(false, frame, time);
         enter(Phase::Failed, time);
-      } else if (settings_.bot == BotKind::Letters) {
-        steer(input, frame, screen);
+      } else if (settings_.bot != BotKind::Straight) {
+        steer(input, screen);
       }
       break;
     case Phase::Complete: {
@@ -207,7 +207,16 @@ void Autoplay::sendReport() {
   if (sink_) sink_(reports_.back());
 }
 
-void Autoplay::steer(engine::Input& input, std::uint64_t frame, const RoundScreen& screen) {
+std::vector<std::string> Autoplay::goneFor(const RoundScreen& screen) const {
+  if (settings_.bot != BotKind::Half) return screen.awaited;
+  std::vector<std::string> letters;
+  for (std::size_t i = 0; i < screen.awaited.size() && i < screen.awaitedAt.size(); ++i) {
+    if (screen.awaitedAt[i] % 2 == 0) letters.push_back(screen.awaited[i]);
+  }
+  return letters;
+}
+
+void Autoplay::steer(engine::Input& input, const RoundScreen& screen) {
   SkateBoard* rider = SkateBoard::instante;
   if (!rider || rider->GameEnd) {
     releaseFinger(input);
@@ -215,8 +224,8 @@ void Autoplay::steer(engine::Input& input, std::uint64_t frame, const RoundScree
   }
   const engine::Joystick* stick = rider->joystick.get();
   if (!stick) return;
-  attempt_.track.scan(runtime_, frame);
-  const float goal = steeringGoal(attempt_.track.look(screen.awaited));
+  attempt_.track.watch(runtime_);
+  const float goal = steeringGoal(attempt_.track.look(goneFor(screen), runtime_.deltaTime()));
   const float x = rider->object().position().x;
   // Held, the stick pulls the rider to LastXPos - reach * h; a release moves
   // LastXPos to where he is. A goal beyond the reach is met in two holds.

@@ -84,7 +84,10 @@ class Autoplay : public engine::InputSource {
   // with what the chest panel paid by then.
   void finishLevel(bool complete, std::uint64_t frame, double time);
   void sendReport();
-  void steer(engine::Input& input, std::uint64_t frame, const RoundScreen& screen);
+  void steer(engine::Input& input, const RoundScreen& screen);
+  // The awaited letters the bot goes for: every one, or for the half bot
+  // every second letter of the shown word (the first, the third, ...).
+  std::vector<std::string> goneFor(const RoundScreen& screen) const;
   void releaseFinger(engine::Input& input);
   void giveUp(std::string why);
 

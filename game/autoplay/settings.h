@@ -5,9 +5,14 @@
 
 namespace game {
 
-// How the bot steers: toward the awaited letters and around obstacles, or not
-// at all.
-enum class BotKind { Letters, Straight };
+// How the bot steers: toward the awaited letters and around obstacles; toward
+// every second awaited letter only (the first, the third, ...) and around
+// obstacles; or not at all.
+enum class BotKind { Letters, Straight, Half };
+// "letters", "straight", "half": as the command line names them.
+inline const char* botName(BotKind bot) {
+  return bot == BotKind::Letters ? "letters" : bot == BotKind::Straight ? "straight" : "half";
+}
 
 struct AutoplaySettings {
   BotKind bot = BotKind::Letters;

@@ -116,6 +116,24 @@ engine::Material tableTop() { return lit(0.78f, 0.62f, 0.42f); }
 engine::Material trolleyBody() { return lit(0.95f, 0.85f, 0.2f); }
 engine::Material bucketBlue() { return lit(0.2f, 0.45f, 0.85f); }
 engine::Material balloon(int variant) { return lit(pick(kBalloons, variant)); }
+engine::Material libraryWall() { return lit(0.55f, 0.7f, 0.58f); }
+engine::Material carpet() { return lit(0.55f, 0.2f, 0.22f); }
+engine::Material shelf() { return lit(0.45f, 0.28f, 0.15f); }
+engine::Material book(int variant) { return lit(pick(kShirts, variant * 3)); }
+engine::Material scienceWall() { return lit(0.82f, 0.93f, 0.95f); }
+engine::Material labBench() { return lit(0.25f, 0.3f, 0.35f); }
+engine::Material flask(int variant) {
+  return glow(pick(kBalloons, variant).r, pick(kBalloons, variant).g, pick(kBalloons, variant).b, 0.8f);
+}
+engine::Material tile(int variant) { return lit(pick(kPapers, variant) * 0.9f); }
+engine::Material artWall() { return lit(0.98f, 0.78f, 0.55f); }
+engine::Material artFloor() { return lit(0.62f, 0.55f, 0.6f); }
+engine::Material frame() { return lit(0.25f, 0.18f, 0.1f); }
+engine::Material painting(int variant) { return lit(pick(kShirts, variant * 5 + 1)); }
+engine::Material gymWall() { return lit(0.95f, 0.88f, 0.45f); }
+engine::Material gymFloor() { return lit(0.82f, 0.6f, 0.35f); }
+engine::Material wallBar() { return lit(0.7f, 0.5f, 0.28f); }
+engine::Material gymMat() { return lit(0.2f, 0.4f, 0.75f); }
 engine::Material streamer(int variant) { return lit(pick(kBalloons, variant + 2)); }
 
 }  // namespace game::content::materials

@@ -55,6 +55,23 @@ engine::Material tableTop();
 engine::Material trolleyBody();
 engine::Material bucketBlue();
 engine::Material balloon(int variant);
+// The corridor's looks: the library, the science wing, the art rooms, the gym.
+engine::Material libraryWall();
+engine::Material carpet();
+engine::Material shelf();
+engine::Material book(int variant);
+engine::Material scienceWall();
+engine::Material labBench();
+engine::Material flask(int variant);
+engine::Material tile(int variant);
+engine::Material artWall();
+engine::Material artFloor();
+engine::Material frame();
+engine::Material painting(int variant);
+engine::Material gymWall();
+engine::Material gymFloor();
+engine::Material wallBar();
+engine::Material gymMat();
 engine::Material streamer(int variant);
 }  // namespace materials
 

@@ -247,7 +247,7 @@ RiderBody makeRiderBody() {
   body.setMass(60.0f);
   body.setUseGravity(false);
   auto& capsule = rider.addComponent<engine::CapsuleCollider>();
-  capsule.setRadius(0.35f);
+  capsule.setRadius(kRiderRadius);
   capsule.setHeight(1.9f);
   capsule.setCenter({0.0f, 1.0f, 0.0f});
   capsule.setTrigger(true);
@@ -269,7 +269,7 @@ RiderBody makeRiderBody() {
   rider.addComponent<StickmanPose>();
 
   out.cube = &parts::child(rider, "cube", {0.0f, 0.9f, 0.0f});
-  out.cube->addComponent<engine::BoxCollider>().setSize({0.6f, 1.0f, 1.2f});
+  out.cube->addComponent<engine::BoxCollider>().setSize({0.6f, 1.0f, 2.0f * kRiderReachAhead});
   return out;
 }
 

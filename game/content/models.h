@@ -39,6 +39,12 @@ void addStickmanBody(engine::SceneObject& character, const materials::Outfit& ou
 // on the floor instead of the deck's top.
 constexpr float kOnFootLift = -0.235f;
 
+// The rider's capsule: how far it reaches beside his centre; and how far his
+// box around board and legs (the "cube") reaches ahead of it, the first of
+// him to meet what he rides into.
+constexpr float kRiderRadius = 0.35f;
+constexpr float kRiderReachAhead = 0.6f;
+
 // The rider's object and the parts the rider controller is given. The rider
 // stands at the origin facing +z of his own axes.
 struct RiderBody {

@@ -7,11 +7,13 @@
 // inner faces are at x = +-kWallInnerX, the ceiling is at kCeilingHeight. A
 // template's depth is the z size of its box collider, and it takes up the
 // corridor from its origin toward -z.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/runtime.h"
 #include "engine/data/templates.h"
 #include "engine/render/mesh.h"
 
@@ -26,7 +28,13 @@ struct WallKind {
   const char* name;
   float depth;
 };
-inline constexpr WallKind kWallKinds[] = {{"Wall6", 6.0f}, {"Wall10", 10.0f}, {"Wall13", 13.0f}};
+// Five looks of the corridor, each in three depths: the lockers and notice
+// boards of the main hall ("Wall"), the library's shelves, the science wing's
+// lab benches, the art rooms' paintings and the gym's wall bars.
+inline constexpr WallKind kWallKinds[] = {
+    {"Wall6", 6.0f},      {"Wall10", 10.0f},  {"Wall13", 13.0f},    {"Library6", 6.0f},   {"Library10", 10.0f},
+    {"Library13", 13.0f}, {"Science6", 6.0f}, {"Science10", 10.0f}, {"Science13", 13.0f}, {"Art6", 6.0f},
+    {"Art10", 10.0f},     {"Art13", 13.0f},   {"Gym6", 6.0f},       {"Gym10", 10.0f},     {"Gym13", 13.0f}};
 struct DiamondKind {
   const char* name;
   float depth;
@@ -61,12 +69,13 @@ engine::ObjectPtr makeWallSegment(const std::string& name);
 engine::ObjectPtr makeCorridorShell(float length = 1200.0f);
 
 // The finish area. `area` is the object the track builder moves to the end of
-// the corridor: the finish line (tagged "FinishLine") and the last wall piece
-// (`lastWall`) are in it. `row` is the multiplier row: blocks named "1" to
-// "N" tagged "ScoreX" (solid, their tops level with the floor, the lowest
-// multiplier next to the line), then the finish wall tagged "Finish" named
-// N + 1. The builder puts `row` 13.8 to the side of `area`, so its children
-// sit 13.8 back toward the track.
+// the corridor: the finish line (tagged "FinishLine"), the last wall piece
+// (`lastWall`), the dancers and the Finish trigger that starts them are in
+// it. `row` is the multiplier row: blocks named "1" to "9" tagged "ScoreX"
+// (solid, their tops level with the floor, the lowest multiplier next to the
+// line), then the finish wall tagged "Finish" named "10". The builder puts
+// `row` 13.8 to the side of `area`, so its children sit 13.8 back toward the
+// track; its MultiplierRow lays the blocks out for the level once it is built.
 struct FinishArea {
   engine::ObjectPtr area;
   engine::ObjectPtr row;
@@ -75,11 +84,33 @@ struct FinishArea {
   engine::SceneObject* finishWall = nullptr;
 };
 constexpr int kMultiplierBlocks = 9;
-constexpr float kMultiplierDepth = 3.8f;
 // Where the row starts, measured from the finish line toward +z: a rider who
 // stops at the line itself (an empty bar), board and all, lies wholly over
 // the first block and so lands on it.
 constexpr float kRowStartBehindLine = 2.0f;
+// How far the finish area reaches past the line toward -z, closing wall
+// included, for every level the row is laid out for.
+constexpr float kFinishAreaReach = 40.0f;
+// The most letters a level may have for each of its missing letters to land
+// the rider a block lower: stops of one letter apart stay 1 unit apart, and
+// the full bar still reaches the wall two steps before its roll ends.
+constexpr int kMostLettersForTheRow = 30;
 FinishArea makeFinishArea();
+
+// The row for a level of `letters` letters, as edges along z from the finish
+// line (negative: past it): edges[0] is the near end of block "1", edges[m]
+// the border of blocks m and m + 1, and edges[9] the front of the wall. A
+// full bar reaches the wall; with k letters missing the rider stops over
+// block 10 - k (block "1" from 9 missing on); on levels of fewer than 9
+// letters each missing letter costs 9 / letters blocks.
+std::array<float, kMultiplierBlocks + 1> multiplierRowEdges(int letters);
+
+// On the multiplier row: once the track builder has built the level, lays
+// the blocks and the wall out for its letters and switches itself off.
+class MultiplierRow : public engine::Cloneable<MultiplierRow, engine::Behaviour> {
+ public:
+  void onFrame() override;
+  void layOut(int letters);
+};
 
 }  // namespace game::content

@@ -54,6 +54,7 @@ struct RoundScreen {
   std::vector<engine::Button*> chests;
   engine::Button* moreKeys = nullptr;
   std::vector<std::string> awaited;  // the letters the boxes of the shown word still wait for
+  std::vector<int> awaitedAt;        // and the place of each in the word, from 0
 };
 RoundScreen currentScreen();
 

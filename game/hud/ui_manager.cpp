@@ -18,6 +18,7 @@
 #include "game/progress/load_screen.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/reporting/round_reporter.h"
+#include "game/rider/finish_roll.h"
 #include "game/rider/followers.h"
 #include "game/rider/skate_board.h"
 
@@ -25,7 +26,7 @@ namespace game {
 
 namespace {
 
-constexpr float kEnergyMaximum = 33.0f;
+using finish::kEnergyMaximum;
 constexpr float kLetterFlight = 0.5f;
 constexpr float kLetterPulse = 0.3f;
 constexpr float kDiamondFlight = 0.7f;
@@ -226,7 +227,7 @@ void UIManager::setUpHud() {
     engine::debug::warning("UIManager: no energy bar (EnerjiBar)");
   }
   // A level without letters never takes a step.
-  ArtisMiktari = WordCount > 0 ? kEnergyMaximum / static_cast<float>(WordCount) : 0.0f;
+  ArtisMiktari = finish::energyStep(WordCount);
 
   FinishLine.reset(runtime().findWithTag("FinishLine"));
   Player.reset(runtime().findWithTag("Player"));
@@ -718,8 +719,12 @@ RoundScreen currentScreen() {
   screen.restart = controlUnder(ui->LevelFailedPanel, "RestartLevel");
   // A box of the shown word waits for its letter while it is "Selected".
   if (ui->LetterPanel) {
-    for (const engine::ObjectPtr& box : ui->LetterPanel->children()) {
-      if (box->activeInHierarchy() && box->compareTag("Selected")) screen.awaited.push_back(box->name());
+    const auto& boxes = ui->LetterPanel->children();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if (boxes[i]->activeInHierarchy() && boxes[i]->compareTag("Selected")) {
+        screen.awaited.push_back(boxes[i]->name());
+        screen.awaitedAt.push_back(static_cast<int>(i));
+      }
     }
   }
   return screen;

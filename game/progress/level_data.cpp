@@ -57,6 +57,31 @@ std::vector<engine::ObjectPtr> readTemplates(const Field& field, const engine::d
   return out;
 }
 
+std::vector<PlacedObject> readObjects(const Field& field, const engine::data::TemplateCatalogue& catalogue,
+                                      const std::string& file) {
+  std::vector<PlacedObject> out;
+  for (const Field& entry : field.entries(kMaxEntries)) {
+    if (!entry.value().is_object()) entry.expected("an object with a name and a position");
+    PlacedObject placed;
+    const Field name = entry.member("name");
+    if (name.absent()) entry.fail("an object without a name");
+    placed.name = name.text(kMaxNameBytes);
+    const Field position = entry.member("position");
+    if (position.absent()) entry.fail("an object without a position");
+    placed.position = position.vec3(kMaxCoordinate);
+    for (const Field& point : entry.member("path").entries(kMaxPathPoints)) {
+      placed.path.push_back(point.vec3(kMaxCoordinate));
+    }
+    placed.original = catalogue.find(placed.name);
+    if (!placed.original) {
+      engine::debug::error("level record " + file + ": the object at " + entry.pointer() + " names the template \"" +
+                           placed.name + "\", which is not registered; it is left out");
+    }
+    out.push_back(std::move(placed));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string levelRecordPath(int n) { return "NewLevels/Level " + std::to_string(n); }
@@ -88,6 +113,7 @@ LevelDataResult readLevelData(const engine::data::RecordResult& loaded,
     for (const std::string& entry : readStrings(doc.member("letter"), kMaxEntries, kMaxWordBytes)) {
       for (std::string& c : engine::splitCharacters(entry)) level.letter.push_back(std::move(c));
     }
+    level.Objects = readObjects(doc.member("Objects"), catalogue, file);
     result.value = std::move(level);
   } catch (const engine::data::FieldError& bad) {
     result.error = bad.describe(file);

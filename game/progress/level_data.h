@@ -1,6 +1,7 @@
 #pragma once
 // A level as data: the words of the level and where each letter cube, word
-// gate, diamond group and wall segment of the corridor goes. One JSON record
+// gate, diamond group and wall segment of the corridor goes, and what else
+// stands on the track (obstacles, pedestrians, props). One JSON record
 // per level, "NewLevels/Level <n>" under the assets folder, with the fields
 // below under the same names; vectors are [x, y, z] arrays and templates are
 // names in the TemplateCatalogue.
@@ -25,8 +26,20 @@ namespace game {
 
 inline constexpr std::size_t kMaxWords = 100;
 inline constexpr std::size_t kMaxWordLetters = 32;
-inline constexpr std::size_t kMaxEntries = 4096;  // of wordPos, BigDoorPos, diamond, Wall and letter
+inline constexpr std::size_t kMaxEntries = 4096;  // of wordPos, BigDoorPos, diamond, Wall, letter and Objects
+inline constexpr std::size_t kMaxPathPoints = 16;
 inline constexpr float kMaxCoordinate = 100000.0f;
+
+// An object a record places on the track, written
+//   {"name": "Walker", "position": [x, y, z], "path": [[x, y, z], ...]}
+// A template by name, copied to a world position; "path" (optional) gives
+// the world positions of the points a pedestrian walks to, in order.
+struct PlacedObject {
+  std::string name;
+  engine::ObjectPtr original;  // nullptr (logged) when the catalogue has no such template
+  engine::Vec3 position{0.0f};
+  std::vector<engine::Vec3> path;
+};
 
 struct LevelData {
   std::string LevelName;           // not read by any operation
@@ -38,6 +51,7 @@ struct LevelData {
   std::vector<engine::ObjectPtr> diamond;  // diamond group placed after the letters of word i
   std::vector<engine::ObjectPtr> Wall;     // wall segments in laying order
   std::vector<std::string> letter;         // run time: letters of the word the panel shows
+  std::vector<PlacedObject> Objects;       // optional: obstacles, pedestrians and props along the track
 };
 
 // Either a record or the reason it could not be had.
@@ -53,7 +67,8 @@ std::string levelRecordPath(int n);
 // Loads and reads a level record. A missing, malformed, mistyped or
 // oversized record is returned as an error (not logged here). A template name
 // that the catalogue lacks is logged and leaves its entry empty (nullptr), so
-// a build stops at that entry; fields that are absent stay empty.
+// a build stops at that entry (an object of Objects is only left out); fields
+// that are absent stay empty.
 LevelDataResult loadLevelData(const engine::data::Records& records, const engine::data::TemplateCatalogue& catalogue,
                               std::string_view recordPath);
 // The reading step of loadLevelData, for a record already loaded.

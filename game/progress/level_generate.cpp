@@ -8,6 +8,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/progress/player_prefs_data.h"
+#include "game/progress/walks_path.h"
 
 namespace game {
 
@@ -17,6 +18,11 @@ struct BuildStopped : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 }  // namespace
+
+LevelGenerate::LevelGenerate() {
+  bind("SpawnWord", &LevelGenerate::SpawnWord);
+  bind("DeleteLevel", &LevelGenerate::DeleteLevel);
+}
 
 void LevelGenerate::onCreated() { instante.claim(*this); }
 
@@ -35,7 +41,7 @@ void LevelGenerate::remapRefs(const engine::RefRemap& remap) {
 int LevelGenerate::levelNumberFor(int storedLevelCount) { return storedLevelCount < 1 ? 1 : storedLevelCount; }
 
 int LevelGenerate::recordNumberFor(int levelCount, engine::Random& random) {
-  return levelCount > 25 ? random.range(1, 26) : levelCount;
+  return levelCount > kShippedLevelRecords ? random.range(1, kShippedLevelRecords + 1) : levelCount;
 }
 
 float LevelGenerate::depthOf(const engine::SceneObject& object) {
@@ -173,6 +179,7 @@ bool LevelGenerate::importLevel() {
         wordpos.z -= depthOf(gate);
       }
     }
+    placeObjects();
     ScoreXPosition();
     engine::SceneObject& lastWall = *LastWall;
     lastWall.setLocalScale({0.82f, 1.0f, (WindowSize - lastWall.position().z) / 6.5f});
@@ -212,6 +219,124 @@ void LevelGenerate::ScoreXPosition() {
   area.setPosition({0.0f, 0.45f, wordpos.z});
   engine::SceneObject& row = *ScoreX;
   row.setPosition({area.position().x + 13.8f, row.position().y, area.position().z});
+}
+
+void LevelGenerate::placeObjects() {
+  if (levelData.Objects.empty()) return;
+  engine::Scene& scene = *object().scene();
+  engine::SceneObject& group = scene.createObject("Objects", "Untagged", &*Level);
+  for (const PlacedObject& placed : levelData.Objects) {
+    if (!placed.original) continue;  // the reader said so
+    engine::SceneObject& made = copy(*placed.original, &group, placed.position);
+    if (placed.path.empty()) continue;
+    std::vector<engine::Ref<engine::SceneObject>> points;
+    for (const engine::Vec3& at : placed.path) {
+      engine::SceneObject& point = scene.createObject("PathPoint", "Untagged", &group);
+      point.setPosition(at);
+      points.emplace_back(point);
+    }
+    bool walked = false;
+    for (engine::Component* c : made.getComponentsInChildren<engine::Component>()) {
+      if (auto* walker = dynamic_cast<WalksPath*>(c)) {
+        walker->takePath(points);
+        walked = true;
+      }
+    }
+    if (!walked) {
+      engine::debug::warning("Level record \"" + recordPath + "\": \"" + placed.name +
+                             "\" has a path, but nothing on it walks one");
+    }
+  }
+}
+
+void LevelGenerate::SpawnWord() {
+  try {
+    ParentObjectCreat();
+    engine::Scene& scene = *object().scene();
+    engine::Random& random = runtime().random();
+    for (std::size_t i = 0; i < word.size(); ++i) {
+      letterChar = engine::splitCharacters(word[i]);
+      wordpos.z -= WordPosValue;
+      engine::SceneObject& holder = scene.createObject(word[i]);
+      holder.setPosition({wordpos.x, 0.8f, wordpos.z});
+      holder.setParent(&*Level, true);
+      for (std::size_t j = 0; j < letterChar.size(); ++j) {
+        if (!letter) throw BuildStopped("the letter cube template is missing");
+        engine::SceneObject& cube = copy(*letter, &holder, holder.position());
+        cube.setLocalPosition({random.range(-1.5f, 1.5f), 0.0f, -(WordPosValue * static_cast<float>(j))});
+        cube.setName(letterChar[j] + letterChar[j]);
+        wordpos.z -= WordPosValue;
+        for (auto& mesh : Letters) {
+          if (mesh && mesh->name == cube.name()) {
+            if (auto* renderer = cube.getComponent<engine::MeshRenderer>()) {
+              renderer->mesh = mesh;
+              renderer->glyph = letterChar[j];
+            }
+            break;
+          }
+        }
+      }
+      Diamond();
+      WindowSpawnAmount = -wordpos.z;
+      SpawnWindow();
+      if (i + 1 < word.size()) {
+        wordpos.z -= WordPosValue;
+        if (!BigDoor) throw BuildStopped("the word gate template is missing");
+        engine::SceneObject& gate = copy(*BigDoor, &*Level, BigDoor->position());
+        gate.setPosition({0.0f, 0.4f, WindowSize});
+        const float depth = depthOf(gate);
+        wordpos.z -= depth;
+        WindowSize -= depth;
+      }
+    }
+    ScoreXPosition();
+    engine::SceneObject& lastWall = *LastWall;
+    lastWall.setLocalScale({0.89284f, 1.0f, (WindowSize - lastWall.position().z) / 6.5f});
+  } catch (const BuildStopped& stop) {
+    engine::debug::error("SpawnWord: " + std::string(stop.what()) + "; the build stops here");
+  }
+}
+
+void LevelGenerate::Diamond() {
+  const int a = runtime().random().range(0, static_cast<int>(Diamonds.size()));
+  const engine::ObjectPtr& group = engine::at(Diamonds, a, "LevelGenerate.Diamonds");
+  if (!group) throw BuildStopped("Diamonds[" + std::to_string(a) + "] is empty");
+  engine::SceneObject& made = copy(*group, &*DiamondParent, {0.0f, 1.0f, wordpos.z});
+  wordpos.z -= depthOf(made);
+}
+
+void LevelGenerate::SpawnWindow() {
+  engine::Random& random = runtime().random();
+  const int count = static_cast<int>(Window.size());
+  auto segment = [&](int index) -> const engine::SceneObject& {
+    const engine::ObjectPtr& t = engine::at(Window, index, "LevelGenerate.Window");
+    if (!t) throw BuildStopped("Window[" + std::to_string(index) + "] is empty");
+    // A segment without depth would never take the walls any further.
+    if (!(depthOf(*t) > 0.0f)) throw BuildStopped("Window[" + std::to_string(index) + "] has no depth");
+    return *t;
+  };
+  int a = random.range(0, count);
+  float s = 0.0f;
+  while (s < WindowSpawnAmount) {
+    if (s > -WindowSize) {
+      const engine::SceneObject& t = segment(a);
+      const engine::Vec3 own = t.position();
+      copy(t, &*WindowParent, {own.x, own.y, WindowSize});
+      WindowSize -= depthOf(t);
+      // A different one next; with a single template the only one repeats.
+      if (count > 1) {
+        const int previous = a;
+        while (a == previous) a = random.range(0, count);
+      }
+    }
+    s += depthOf(segment(a));
+  }
+}
+
+void LevelGenerate::DeleteLevel() {
+  wordpos.z = 0.0f;
+  WindowSize = 0.0f;
+  if (engine::SceneObject* root = Level.get()) root->destroyImmediate();
 }
 
 }  // namespace game

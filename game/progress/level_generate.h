@@ -1,7 +1,12 @@
 #pragma once
 // The track builder of the gameplay scene: on its first frame it loads the
 // level record for the stored level count and lays the corridor out from
-// z = 0 toward negative z, then hands over to the HUD set-up.
+// z = 0 toward negative z, places the record's objects, then hands over to
+// the HUD set-up.
+//
+// It can also build a corridor from the plain word list `word`, choosing the
+// rest at random (SpawnWord, bound by that name for tools), and remove a
+// built corridor again (DeleteLevel). Nothing in the game calls them.
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +28,9 @@ class LevelSetUp {
   virtual ~LevelSetUp() = default;
   virtual void LetterBox() = 0;
 };
+
+// The level records the game ships: "NewLevels/Level 1" to this one.
+inline constexpr int kShippedLevelRecords = 25;
 
 class LevelGenerate : public engine::Cloneable<LevelGenerate, engine::Behaviour> {
  public:
@@ -51,6 +59,9 @@ class LevelGenerate : public engine::Cloneable<LevelGenerate, engine::Behaviour>
   LevelData levelData;
   std::string recordPath;  // the record being played, for log lines
 
+  LevelGenerate();
+  LevelGenerate(const LevelGenerate&) = default;
+
   void onCreated() override;
   void onDestroy() override;
   void onFirstFrame() override;
@@ -60,8 +71,8 @@ class LevelGenerate : public engine::Cloneable<LevelGenerate, engine::Behaviour>
   // itself, and 1 for a count below 1, which the game never stores (a damaged
   // or edited store; the stored value is left as it is).
   static int levelNumberFor(int storedLevelCount);
-  // The record number for a level number: the number itself up to 25, beyond
-  // it a draw from 1 to 25.
+  // The record number for a level number: the number itself up to the
+  // shipped records' number, beyond it a draw from them.
   static int recordNumberFor(int levelCount, engine::Random& random);
   // What makes a record unusable for the build, the first fault found; empty
   // for a record that builds: at least one word, a wordPos entry for every
@@ -76,11 +87,25 @@ class LevelGenerate : public engine::Cloneable<LevelGenerate, engine::Behaviour>
   void importDiamond(int DiamondIndex);
   void importWall();
   void ScoreXPosition();
+  // Copies the record's Objects under a group "Objects" of the level root,
+  // each with the path points of its entry handed to what walks it.
+  void placeObjects();
+
+  // The corridor of `word`: letters at random x, named by the letter written
+  // twice, a random diamond group after each word, random wall segments and a
+  // gate between words; it does not hand over to the HUD.
+  void SpawnWord();
+  // Both cursors to 0 and the level root (if any) destroyed at once.
+  void DeleteLevel();
 
   // The z size of a template's box collider: the corridor length it takes up.
   static float depthOf(const engine::SceneObject& object);
 
  private:
+  void Diamond();
+  // Wall segments drawn at random up to the built length; two in a row never
+  // come from the same template, unless there is only one.
+  void SpawnWindow();
   engine::SceneObject& copy(const engine::SceneObject& original, engine::SceneObject* parent,
                             const engine::Vec3& position);
   // Loads, checks and builds record n; false (logged) when it cannot be

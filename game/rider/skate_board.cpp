@@ -13,6 +13,7 @@
 #include "game/audio/audio.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/progress/worn_items.h"
+#include "game/rider/finish_roll.h"
 #include "game/rider/followers.h"
 #include "game/rider/reach.h"
 #include "game/rider/rider_hud.h"
@@ -22,8 +23,8 @@ namespace game {
 namespace {
 
 constexpr float kSteerRate = 10.0f;
-constexpr float kEnergyPerStep = 0.32f;  // counted per frame, not per second
-constexpr float kRollPerStep = 0.34f;
+using finish::kEnergyPerStep;
+using finish::kRollPerStep;
 constexpr float kTurnBackSeconds = 1.0f;
 
 template <class T>

@@ -117,7 +117,7 @@ void buildCleaner(engine::Scene& scene) {
   cleaner.addComponent<DeleteObject>();
 }
 
-void buildTrack(engine::Scene& scene) {
+void buildTrack(engine::Scene& scene, const engine::data::TemplateCatalogue* catalogue) {
   content::FinishArea finish = content::makeFinishArea();
   SceneObject& area = scene.add(finish.area);
   SceneObject& row = scene.add(finish.row);
@@ -132,13 +132,21 @@ void buildTrack(engine::Scene& scene) {
   builder.LastWall = finish.lastWall;
   builder.wordpos.x = 0.0f;
   builder.LevelName = "Level";
+  // What the procedural builder draws from: the main hall's walls and the
+  // three diamond groups.
+  if (catalogue) {
+    for (const char* name : {"Wall6", "Wall10", "Wall13"}) builder.Window.push_back(catalogue->find(name));
+    for (const content::DiamondKind& kind : content::kDiamondKinds)
+      builder.Diamonds.push_back(catalogue->find(kind.name));
+  }
 }
 
 }  // namespace
 
 void buildSchool(engine::Scene& scene) {
   engine::Runtime& runtime = scene.runtime();
-  if (auto* catalogue = runtime.find<engine::data::TemplateCatalogue>()) {
+  auto* catalogue = runtime.find<engine::data::TemplateCatalogue>();
+  if (catalogue) {
     content::registerTemplates(*catalogue);
   } else {
     engine::debug::error("School: the runtime has no template catalogue; level records cannot name their templates");
@@ -150,7 +158,7 @@ void buildSchool(engine::Scene& scene) {
   Audio& audio = buildSoundManager(scene);
   SchoolHud hud = buildSchoolHud(scene, &audio);
   scene.createObject("Joystick", "Untagged", hud.canvas).addComponent<engine::Joystick>();
-  buildTrack(scene);
+  buildTrack(scene, catalogue);
   buildRider(scene, hud);
   buildCamera(scene);
   buildCleaner(scene);

@@ -207,14 +207,15 @@ TEST(Pedestrians, TheRiderKnocksAPedestrianDownIntoARagdollWithTheDefaultSoundSl
   EXPECT_LT(student.findChild("Head")->position().y, headBefore - 0.5f) << "the body falls";
 }
 
-std::vector<Vec3> twoDancers() { return {{-2.0f, 0.0f, -10.0f}, {2.0f, 0.0f, -10.0f}}; }
+// Two dancers 10 ahead, either side of the middle, and the Finish trigger at 0.
+void twoDancers(Scene& s, Street& st) {
+  game::content::Dancers dancers = game::content::makeDancers({{-2.0f, 0.0f, -10.0f}, {2.0f, 0.0f, -10.0f}});
+  s.add(dancers.group);
+  st.finish = &s.add(dancers.trigger);
+}
 
 TEST(Dancers, FinishStartsEveryDancerOnceAndAgainChangesNothing) {
-  Street street([](Scene& s, Street& st) {
-    game::content::Dancers dancers = game::content::makeDancers(twoDancers());
-    s.add(dancers.group);
-    st.finish = &s.add(dancers.trigger);
-  });
+  Street street(twoDancers);
   street.run(2);
   SceneObject& group = *street.finish->getComponent<game::Finish>()->DanceStudent;
   for (const auto& d : group.children()) EXPECT_FALSE(d->getComponent<StickmanDance>()->enabled());
@@ -238,11 +239,7 @@ TEST(Dancers, FinishStartsEveryDancerOnceAndAgainChangesNothing) {
 
 TEST(Dancers, ADancerTouchedBeforeFinishStartedItIsKnockedAwayAllTheSame) {
   debug::Capture log;
-  Street street([](Scene& s, Street& st) {
-    game::content::Dancers dancers = game::content::makeDancers(twoDancers());
-    s.add(dancers.group);
-    st.finish = &s.add(dancers.trigger);
-  });
+  Street street(twoDancers);
   street.run(2);
   SceneObject& group = *street.finish->getComponent<game::Finish>()->DanceStudent;
   SceneObject& touched = group.child(0);

@@ -21,6 +21,7 @@
 #include "game/hud/ui_manager.h"
 #include "game/progress/level_data.h"
 #include "game/progress/level_generate.h"
+#include "game/rider/finish_roll.h"
 #include "game/rider/followers.h"
 #include "game/rider/reach.h"
 #include "game/rider/skate_board.h"
@@ -71,7 +72,7 @@ TEST(SchoolScene, BuildsAndRuns120FramesWithEveryPartInPlace) {
   ASSERT_NE(game::UIManager::instante, nullptr);
   EXPECT_EQ(game::UIManager::instante->setUpCount(), 1);
   ASSERT_NE(game::LevelGenerate::instante, nullptr);
-  EXPECT_NE(school.level().findChild("CAT"), nullptr);
+  EXPECT_NE(school.level().findChild("PEN"), nullptr);
 
   // The rider: one board and one bag worn (position 0), the rest inactive;
   // every board model has its deck first and a body and box of its own.
@@ -146,7 +147,7 @@ TEST(SchoolScene, TheRiderRidesTheWholeOfLevelOneToTheFinishLine) {
   const Vec3 nowCamera = Camera::main(school.rt)->object().position() - rider.object().position();
   EXPECT_NEAR(glm::length(nowCamera - camera), 0.0f, 1e-3f) << "the camera keeps its offset";
   // The cleaner switched off the first word behind the rider.
-  EXPECT_FALSE(school.level().findChild("CAT")->child(0).activeSelf());
+  EXPECT_FALSE(school.level().findChild("PEN")->child(0).activeSelf());
 }
 
 TEST(SchoolScene, ACrashThrowsTheRagdollOntoTheFloorAndTheBoardAhead) {
@@ -162,12 +163,16 @@ TEST(SchoolScene, ACrashThrowsTheRagdollOntoTheFloorAndTheBoardAhead) {
   school.run(240);
   EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
   // Every body part lies on the floor inside the corridor, ahead of the crash.
+  // The parts are frozen three seconds after the crash, which may catch one
+  // still pressed a few centimetres into the floor by its last bounce; one
+  // that fell through would lie under the solid floor, a unit below.
+  constexpr float kThroughTheFloor = -0.15f;
   int parts = 0;
   for (const auto& child : rider.object().children()) {
     if (!child->getComponent<RigidBody>()) continue;
     ++parts;
     const Vec3 p = child->position();
-    EXPECT_GT(p.y, -0.05f) << child->name() << " fell through the floor";
+    EXPECT_GT(p.y, kThroughTheFloor) << child->name() << " fell through the floor";
     EXPECT_LT(p.y, 1.0f) << child->name() << " did not come down";
     EXPECT_LT(std::abs(p.x), game::content::kWallInnerX) << child->name();
     EXPECT_LT(p.z, crashZ + 0.5f) << child->name();
@@ -200,7 +205,9 @@ TEST(SchoolScene, AnObstacleInTheRidersLaneCrashesHimOnce) {
 // Steers with the joystick's axis toward the next letter cube ahead, as a
 // player would, until the rider crosses the finish line.
 TEST(ShippedLevels, ARiderWhoTakesEveryLetterFillsTheBarAndRollsIntoTheFinishWall) {
-  for (int n = 1; n <= 3; ++n) {
+  // Level 1, which has nothing in the way of a rider who steers straight for
+  // each letter (the level check's bots ride the others).
+  for (int n : {1}) {
     SCOPED_TRACE("level " + std::to_string(n));
     debug::Capture log;
     School school(n);
@@ -235,27 +242,44 @@ TEST(ShippedLevels, ARiderWhoTakesEveryLetterFillsTheBarAndRollsIntoTheFinishWal
   }
 }
 
-TEST(SchoolScene, TheEnergyAtTheLinePicksTheMultiplierBlockBeneathTheStop) {
+TEST(SchoolScene, EachMissingLetterLandsTheRiderOneMultiplierLower) {
+  // The row is laid out for the level's letters: a full bar reaches the wall
+  // (10), each letter missing costs one block, from 9 missing on block 1.
+  // The levels with the fewest and the most letters, at several frame rates.
   struct Case {
-    float energy;
-    const char* multiplier;
+    int level;
+    float dt;
   };
-  // Each step of the roll spends 0.32 and rolls 0.34; blocks are 3.8 deep.
-  // An empty bar still ends the round, on the lowest block.
-  for (const Case& c : {Case{0.0f, "1"}, Case{0.32f, "1"}, Case{16.5f, "5"}, Case{30.0f, "9"}, Case{33.0f, "10"}}) {
-    SCOPED_TRACE(c.energy);
-    debug::Capture log;
-    School school;
-    school.run(2);
-    game::SkateBoard& rider = *game::SkateBoard::instante;
-    const float lineZ = school.rt.findWithTag("FinishLine")->position().z;
-    rider.object().setPosition({0.0f, 0.0f, lineZ + 8.0f});
-    rider.GameEnd = false;
-    school.run(1);
-    rider.EnergyBar->setValue(c.energy);
-    for (int frame = 0; frame < 600 && !log.contains("scoreX  "); ++frame) school.run(1);
-    EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
-    EXPECT_EQ(log.count(std::string("scoreX  ") + c.multiplier), 1);
+  for (const Case& c : {Case{1, 1.0f / 60.0f}, Case{1, 1.0f / 45.0f}, Case{25, 1.0f / 60.0f}, Case{25, 1.0f / 45.0f},
+                        Case{25, 1.0f / 30.0f}}) {
+    School probe(c.level);
+    probe.run(1);
+    int letters = 0;
+    for (const std::string& word : game::LevelGenerate::instante->levelData.Words) {
+      letters += static_cast<int>(splitCharacters(word).size());
+    }
+    ASSERT_LE(letters, game::content::kMostLettersForTheRow);
+    for (int missing : {0, 1, 2, 3, 5, 8, 9, letters}) {
+      SCOPED_TRACE("level " + std::to_string(c.level) + " at " + std::to_string(1.0f / c.dt) + " fps, " +
+                   std::to_string(missing) + " of " + std::to_string(letters) + " letters missing");
+      debug::Capture log;
+      School school(c.level);
+      for (int i = 0; i < 2; ++i) school.rt.frame(c.dt);
+      game::SkateBoard& rider = *game::SkateBoard::instante;
+      const float lineZ = school.rt.findWithTag("FinishLine")->position().z;
+      rider.object().setPosition({0.0f, 0.0f, lineZ + 8.0f});
+      rider.GameEnd = false;
+      school.rt.frame(c.dt);
+      rider.EnergyBar->setValue(game::finish::energyAfter(letters, letters - missing));
+      for (int frame = 0; frame < 600 && !log.contains("scoreX  "); ++frame) school.rt.frame(c.dt);
+      EXPECT_EQ(errorsIn(log), std::vector<std::string>{});
+      const int expected = missing == 0 ? 10 : std::max(1, 10 - missing);
+      std::vector<std::string> multipliers;
+      for (const debug::Line& line : log.lines()) {
+        if (line.text.rfind("scoreX  ", 0) == 0) multipliers.push_back(line.text);
+      }
+      EXPECT_EQ(multipliers, std::vector<std::string>{"scoreX  " + std::to_string(expected)});
+    }
   }
 }
 

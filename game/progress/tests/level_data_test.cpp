@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/text.h"
+#include "game/content/track.h"
 #include "game/rider/reach.h"
 
 using game::LevelData;
@@ -21,9 +22,7 @@ const std::filesystem::path kSource = SKATER_SOURCE_DIR;
 
 engine::data::TemplateCatalogue shippedTemplates() {
   engine::data::TemplateCatalogue catalogue;
-  for (const char* name : {"Diamonds1", "Diamonds2", "Diamonds3", "Wall6", "Wall10", "Wall13"}) {
-    catalogue.add(name, engine::SceneObject::create(name));
-  }
+  game::content::registerTemplates(catalogue);
   return catalogue;
 }
 
@@ -100,7 +99,9 @@ TEST(LevelRecordMutations, AreRefusedWithTheFileTheFieldAndThePointer) {
   const fs::path root = fs::temp_directory_path() / ("skater-level-data-" + std::to_string(getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "NewLevels");
-  std::ifstream in(kSource / "assets" / "NewLevels" / "Level 1.json", std::ios::binary);
+  // The first shipped record as it once was: the cases below quote it.
+  std::ifstream in(kSource / "game" / "progress" / "tests" / "records" / "NewLevels" / "Three Words.json",
+                   std::ios::binary);
   const std::string good((std::istreambuf_iterator<char>(in)), {});
   auto replaced = [&](const std::string& from, const std::string& to) {
     const auto at = good.find(from);
@@ -169,6 +170,15 @@ TEST(LevelRecordMutations, AreRefusedWithTheFileTheFieldAndThePointer) {
       {"name not a string", replaced("\"LevelName\": \"Level 1\"", "\"LevelName\": {}"),
        "field \"LevelName\" at /LevelName: expected a string, found an object of 0 members"},
       {"not an object", "[]", "Level 1.json: expected an object at the top, found an array of 0"},
+      {"placed object not an object", replaced("\"letter\": []", "\"letter\": [], \"Objects\": [\"Bin\"]"),
+       "field \"Objects\" at /Objects/0: expected an object with a name and a position, found a string \"Bin\""},
+      {"placed object without a position",
+       replaced("\"letter\": []", "\"letter\": [], \"Objects\": [{\"name\": \"Bin\"}]"),
+       "field \"Objects\" at /Objects/0: an object without a position"},
+      {"path point not a vector",
+       replaced("\"letter\": []",
+                "\"letter\": [], \"Objects\": [{\"name\": \"W\", \"position\": [0, 0, 0], \"path\": [[1, 2]]}]"),
+       "field \"Objects\" at /Objects/0/path/0: expected [x, y, z], found an array of 2"},
       {"empty file", "", "Level 1.json:1:1: syntax error while parsing value - unexpected end of input"},
   };
   const engine::data::Records records(root);
@@ -188,6 +198,26 @@ TEST(LevelRecordMutations, AreRefusedWithTheFileTheFieldAndThePointer) {
   ASSERT_TRUE(loaded) << loaded.error;
   EXPECT_EQ(loaded.value->Words.size(), 100u);
   fs::remove_all(root);
+}
+
+TEST_F(FixtureRecords, PlacedObjectsComeWithTheirTemplatesPositionsAndPathsAndAnUnknownOneIsLeftOut) {
+  engine::debug::Capture log;
+  auto loaded = loadLevelData(records_, catalogue_, "NewLevels/Placed");
+  ASSERT_TRUE(loaded) << loaded.error;
+  const auto& objects = loaded.value->Objects;
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[0].original, catalogue_.find("Bin"));
+  EXPECT_EQ(objects[0].position, engine::Vec3(1.5f, 0.0f, -40.0f));
+  EXPECT_TRUE(objects[0].path.empty());
+  EXPECT_EQ(objects[1].original, catalogue_.find("Walker"));
+  EXPECT_EQ(objects[1].path, (std::vector<engine::Vec3>{{-2, 0, -50}, {2, 0, -50}}));
+  EXPECT_EQ(objects[2].name, "Unicorn");
+  EXPECT_EQ(objects[2].original, nullptr);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(
+      log.lines()[0].text.find("/Objects/2 names the template \"Unicorn\", which is not registered; it is left out"),
+      std::string::npos)
+      << log.lines()[0].text;
 }
 
 TEST_F(FixtureRecords, UnknownTemplateIsLoggedAndLeavesItsEntryEmpty) {

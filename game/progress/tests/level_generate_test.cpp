@@ -254,4 +254,98 @@ TEST(TrackBuilder, ChoosesTheRecordForTheStoredLevelCount) {
   EXPECT_EQ(seven.hud->setUpCount(), 1);
 }
 
+// The procedural build on the same track: `word`, diamond groups D5 and
+// three wall segments of depth 10 (named A, B, C), after the record's build.
+struct Procedural : Track {
+  Procedural() : Track(kTwoWords) {
+    rt.frame(1 / 60.f);
+    builder->Diamonds = {boxTemplate("D5", 5)};
+    for (const char* name : {"A", "B", "C"}) builder->Window.push_back(boxTemplate(name, 10, {3.5f, 1.5f, 0.0f}));
+  }
+  void spawn(std::vector<std::string> words) {
+    builder->word = std::move(words);
+    builder->DeleteLevel();
+    EXPECT_TRUE(builder->call("SpawnWord"));
+  }
+  std::vector<std::string> wallNames() {
+    std::vector<std::string> out;
+    for (SceneObject* w : childrenOf("Window")) out.push_back(w->name());
+    return out;
+  }
+};
+
+TEST(ProceduralBuilder, DeleteLevelThenSpawnWordStartsAgainAtZeroWithLettersNamedTwice) {
+  Procedural track;
+  debug::Capture log;
+  const Ref<SceneObject> recordRoot = track.builder->Level;
+  track.builder->DeleteLevel();
+  EXPECT_FALSE(recordRoot) << "destroyed at once, within the call";
+  EXPECT_EQ(track.builder->wordpos.z, 0.0f);
+  EXPECT_EQ(track.builder->WindowSize, 0.0f);
+
+  track.spawn({"ANA", "NANE"});
+  LevelGenerate& b = *track.builder;
+  SceneObject* ana = b.Level->findChild("ANA");
+  SceneObject* nane = b.Level->findChild("NANE");
+  ASSERT_TRUE(ana && nane);
+  EXPECT_FLOAT_EQ(ana->position().z, -15.0f);
+  EXPECT_FLOAT_EQ(ana->position().y, 0.8f);
+  // A word of n letters: local z 0, -15, ..., each at its own x within 1.5.
+  for (SceneObject* holder : {ana, nane}) {
+    for (std::size_t j = 0; j < holder->childCount(); ++j) {
+      const SceneObject& cube = holder->child(static_cast<long long>(j));
+      EXPECT_FLOAT_EQ(cube.localPosition().z, -15.0f * static_cast<float>(j));
+      EXPECT_LE(std::abs(cube.localPosition().x), 1.5f);
+      EXPECT_EQ(cube.localPosition().y, 0.0f);
+    }
+  }
+  std::vector<std::string> names;
+  for (const auto& cube : nane->children()) names.push_back(cube->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"NN", "AA", "NN", "EE"}));
+  // The mesh named by the cube's (doubled) name; none matching keeps the template's.
+  EXPECT_EQ(ana->child(0).getComponent<MeshRenderer>()->mesh->name, "AA");
+  EXPECT_EQ(ana->child(1).getComponent<MeshRenderer>()->mesh, b.letter->getComponent<MeshRenderer>()->mesh);
+  EXPECT_NE(ana->child(0).localPosition().x, ana->child(2).localPosition().x) << "each letter draws its own x";
+
+  // The first wall at z = 0; the gate at the wall cursor, 0.4 up.
+  auto walls = track.childrenOf("Window");
+  ASSERT_FALSE(walls.empty());
+  EXPECT_FLOAT_EQ(walls[0]->position().z, 0.0f);
+  SceneObject* gate = b.Level->findChild("Gate");
+  ASSERT_NE(gate, nullptr);
+  EXPECT_FLOAT_EQ(gate->position().y, 0.4f);
+  EXPECT_FLOAT_EQ(gate->position().x, 0.0f);
+  // ANA: 15 x 4 + 5 = 65 of corridor, walled by segments of 10 to -60 (the
+  // first pass of the step only counts): the gate stands at the wall cursor.
+  EXPECT_FLOAT_EQ(gate->position().z, -60.0f);
+  EXPECT_FLOAT_EQ(b.ScoreXpos->position().z, b.wordpos.z);
+  EXPECT_FLOAT_EQ(track.lastWall->localScale().x, 0.89284f);
+  EXPECT_FLOAT_EQ(track.lastWall->localScale().z, (b.WindowSize + 10.0f) / 6.5f);
+  EXPECT_EQ(track.hud->setUpCount(), 1) << "no hand-over to the HUD";
+  for (const debug::Line& line : log.lines()) EXPECT_NE(line.level, debug::Level::Error) << line.text;
+}
+
+TEST(ProceduralBuilder, TwoWallSegmentsInARowOfOneStepNeverComeFromTheSameTemplate) {
+  for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Procedural track;
+    track.rt.random().seed(seed);
+    track.spawn({"NANENANE"});  // one word: one wall step over 15 x 9 + 5
+    const auto walls = track.wallNames();
+    ASSERT_EQ(walls.size(), 13u);
+    for (std::size_t i = 1; i < walls.size(); ++i)
+      EXPECT_NE(walls[i], walls[i - 1]) << "segments " << i - 1 << ", " << i;
+  }
+}
+
+TEST(ProceduralBuilder, ASingleWallTemplateRepeatsInsteadOfDrawingForEver) {
+  Procedural track;
+  track.builder->Window.resize(1);
+  track.spawn({"ANA", "NANE"});
+  const auto walls = track.wallNames();
+  ASSERT_GE(walls.size(), 10u);
+  for (const std::string& name : walls) EXPECT_EQ(name, "A");
+  EXPECT_LT(track.builder->WindowSize, track.builder->wordpos.z + 60.0f) << "the walls reach the finish";
+}
+
 }  // namespace

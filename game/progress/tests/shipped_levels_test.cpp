@@ -21,6 +21,7 @@
 #include "game/progress/level_data.h"
 #include "game/progress/level_generate.h"
 #include "game/rider/reach.h"
+#include "game/scenes/level_check.h"
 #include "game/scenes/school.h"
 
 using namespace engine;
@@ -28,11 +29,9 @@ using namespace engine;
 namespace {
 
 const std::filesystem::path kAssets = std::filesystem::path(SKATER_SOURCE_DIR) / "assets";
-constexpr int kShippedLevels = 25;
-// Consecutive cubes of a word: far enough apart along the corridor and close
-// enough sideways for a rider at full speed to steer from one to the next.
-constexpr float kMinLetterGap = 8.0f;
-constexpr float kMaxSideways = 3.5f;
+constexpr int kShippedLevels = game::kShippedLevelRecords;
+using game::levels::kMaxSideways;
+using game::levels::kMinLetterGap;
 
 std::vector<std::string> linesAtLeast(const debug::Capture& log, debug::Level level) {
   std::vector<std::string> out;
@@ -59,6 +58,7 @@ TEST(ShippedLevels, EveryRecordLoadsWithItsTemplatesAndCanBeRidden) {
     ASSERT_TRUE(loaded) << loaded.error;
     EXPECT_EQ(linesAtLeast(log, debug::Level::Warning), std::vector<std::string>{}) << "every template resolved";
     const game::LevelData& level = *loaded.value;
+    EXPECT_EQ(game::levels::entryFaults(level), std::vector<std::string>{});
 
     const std::size_t words = level.Words.size();
     EXPECT_GE(words, 3u);
