@@ -38,11 +38,28 @@ std::string_view toString(ErrorSeverity severity) {
   return "?";
 }
 
+namespace {
+
+// Where events go when no client was provided: nowhere.
+class NoAnalytics final : public AnalyticsClient {
+ public:
+  void initialize() override {}
+  void designEvent(std::string_view, std::optional<float>) override {}
+  void progressionEvent(ProgressionStatus, std::string_view, std::string_view, std::optional<int>) override {}
+  void resourceEvent(ResourceFlow, std::string_view, float, std::string_view, std::string_view) override {}
+  void businessEvent(std::string_view, int, std::string_view, std::string_view, std::string_view, std::string_view,
+                     std::string_view) override {}
+  void errorEvent(ErrorSeverity, std::string_view) override {}
+  void setCustomDimension(int, std::string_view) override {}
+};
+
+}  // namespace
+
 AnalyticsClient& AnalyticsClient::of(Runtime& runtime) {
   if (AnalyticsClient* client = runtime.find<AnalyticsClient>()) return *client;
-  auto recording = std::make_shared<RecordingAnalytics>();
-  runtime.provide<AnalyticsClient>(recording);
-  return *recording;
+  auto none = std::make_shared<NoAnalytics>();
+  runtime.provide<AnalyticsClient>(none);
+  return *none;
 }
 
 std::string AnalyticsEvent::describe() const {
@@ -126,8 +143,7 @@ void RecordingAnalytics::errorEvent(ErrorSeverity severity, std::string_view mes
 
 void RecordingAnalytics::setCustomDimension(int index, std::string_view value) {
   if (index < 1 || index > 3) {
-    debug::warning("Analytics: custom dimension " + std::to_string(index) + " does not exist (1 to 3); \"" +
-                   std::string(value) + "\" ignored");
+    debug::warning("Analytics: custom dimension " + std::to_string(index) + " does not exist (1 to 3); ignored");
     return;
   }
   AnalyticsEvent e;

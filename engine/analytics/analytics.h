@@ -3,9 +3,9 @@
 // business and error events and three custom dimensions.
 //
 // The client is a runtime service, reached with AnalyticsClient::of(runtime):
-// the one provided as engine::AnalyticsClient, or else a RecordingAnalytics
-// that of() provides on first use, so headless runs and tests keep every
-// event in order without any network.
+// the one provided as engine::AnalyticsClient (the outbox's, see
+// reporting.h), or else one that of() provides on first use and that keeps
+// nothing. RecordingAnalytics keeps every event in order, for tests.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +63,7 @@ struct AnalyticsEvent {
   std::string describe() const;
 };
 
-// Keeps every event in the order sent.
+// Keeps every event in the order sent, for ever: for tests only.
 class RecordingAnalytics : public AnalyticsClient {
  public:
   void initialize() override { ++initializeCount_; }

@@ -4,7 +4,8 @@
 // value to sum.
 //
 // Like the analytics client it is a runtime service: SocialClient::of gives
-// the one provided as engine::SocialClient, or provides a RecordingSocial.
+// the one provided as engine::SocialClient, or provides one that starts at
+// once and keeps nothing. RecordingSocial keeps everything, for tests.
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,7 +38,7 @@ struct AppEvent {
 };
 
 // Initialisation finishes within the call (succeeding unless failInitialization
-// is set); activations and events are kept in order.
+// is set); activations and events are kept in order, for ever: for tests.
 class RecordingSocial : public SocialClient {
  public:
   bool failInitialization = false;

@@ -40,11 +40,12 @@ TEST(Analytics, RecordsEveryKindInOrderWithItsFields) {
   EXPECT_TRUE(log.contains("custom dimension 4 does not exist"));
 }
 
-TEST(Analytics, TheRuntimeServiceIsTheProvidedClientOrARecordingOneMadeOnce) {
+TEST(Analytics, TheRuntimeServiceIsTheProvidedClientOrOneThatKeepsNothingMadeOnce) {
   Runtime bare;
   AnalyticsClient& made = AnalyticsClient::of(bare);
   EXPECT_EQ(&AnalyticsClient::of(bare), &made);
-  EXPECT_NE(dynamic_cast<RecordingAnalytics*>(&made), nullptr);
+  EXPECT_EQ(dynamic_cast<RecordingAnalytics*>(&made), nullptr);
+  made.designEvent("kept nowhere");
 
   Runtime given;
   auto mine = std::make_shared<RecordingAnalytics>();
@@ -55,7 +56,11 @@ TEST(Analytics, TheRuntimeServiceIsTheProvidedClientOrARecordingOneMadeOnce) {
   auto social = std::make_shared<RecordingSocial>();
   given.provide<SocialClient>(social);
   EXPECT_EQ(&SocialClient::of(given), social.get());
-  EXPECT_NE(dynamic_cast<RecordingSocial*>(&SocialClient::of(bare)), nullptr);
+  SocialClient& none = SocialClient::of(bare);
+  EXPECT_EQ(dynamic_cast<RecordingSocial*>(&none), nullptr);
+  bool started = false;
+  none.initialize([&](SocialClient& c) { started = c.isInitialized(); });
+  EXPECT_TRUE(started);
 }
 
 TEST(Social, InitialisationCallsBackWithItsOutcome) {
