@@ -1,5 +1,6 @@
 #include "engine/analytics/analytics.h"
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -44,7 +45,7 @@ namespace {
 class NoAnalytics final : public AnalyticsClient {
  public:
   void initialize() override {}
-  void designEvent(std::string_view, std::optional<float>) override {}
+  void designEvent(std::string_view, std::optional<double>) override {}
   void progressionEvent(ProgressionStatus, std::string_view, std::string_view, std::optional<int>) override {}
   void resourceEvent(ResourceFlow, std::string_view, float, std::string_view, std::string_view) override {}
   void businessEvent(std::string_view, int, std::string_view, std::string_view, std::string_view, std::string_view,
@@ -87,17 +88,19 @@ std::string AnalyticsEvent::describe() const {
   for (std::size_t i = 0; i < texts.size(); ++i) out += (i == 0 ? " " : " | ") + texts[i];
   if (value) {
     char number[32];
-    std::snprintf(number, sizeof number, "%.7g", *value);
+    // Whole numbers (scores, counts, seconds) in full.
+    const bool whole = std::abs(*value) < 1e15 && *value == std::floor(*value);
+    std::snprintf(number, sizeof number, whole ? "%.0f" : "%.7g", *value);
     out += std::string(" = ") + number;
   }
   return out;
 }
 
-void RecordingAnalytics::designEvent(std::string_view name, std::optional<float> value) {
+void RecordingAnalytics::designEvent(std::string_view name, std::optional<double> value) {
   AnalyticsEvent e;
   e.kind = AnalyticsEvent::Kind::Design;
   e.texts = {std::string(name)};
-  if (value) e.value = *value;
+  e.value = value;
   events_.push_back(std::move(e));
 }
 

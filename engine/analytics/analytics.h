@@ -28,7 +28,7 @@ class AnalyticsClient {
   virtual ~AnalyticsClient() = default;
 
   virtual void initialize() = 0;
-  virtual void designEvent(std::string_view name, std::optional<float> value = std::nullopt) = 0;
+  virtual void designEvent(std::string_view name, std::optional<double> value = std::nullopt) = 0;
   // `second` empty: a progression with one name.
   virtual void progressionEvent(ProgressionStatus status, std::string_view first, std::string_view second = {},
                                 std::optional<int> score = std::nullopt) = 0;
@@ -67,7 +67,7 @@ struct AnalyticsEvent {
 class RecordingAnalytics : public AnalyticsClient {
  public:
   void initialize() override { ++initializeCount_; }
-  void designEvent(std::string_view name, std::optional<float> value = std::nullopt) override;
+  void designEvent(std::string_view name, std::optional<double> value = std::nullopt) override;
   void progressionEvent(ProgressionStatus status, std::string_view first, std::string_view second = {},
                         std::optional<int> score = std::nullopt) override;
   void resourceEvent(ResourceFlow flow, std::string_view currency, float amount, std::string_view itemType,

@@ -44,10 +44,8 @@ void setSeverity(ReportEvent& e, ErrorSeverity severity) {
 
 }  // namespace
 
-void OutboxAnalytics::designEvent(std::string_view name, std::optional<float> value) {
-  std::optional<double> v;
-  if (value) v = *value;
-  reporting_.report(event("design", name, v));
+void OutboxAnalytics::designEvent(std::string_view name, std::optional<double> value) {
+  reporting_.report(event("design", name, value));
 }
 
 void OutboxAnalytics::progressionEvent(ProgressionStatus status, std::string_view first, std::string_view second,

@@ -17,7 +17,7 @@ class OutboxAnalytics final : public AnalyticsClient {
   explicit OutboxAnalytics(Reporting& reporting) : reporting_(reporting) {}
 
   void initialize() override {}
-  void designEvent(std::string_view name, std::optional<float> value = std::nullopt) override;
+  void designEvent(std::string_view name, std::optional<double> value = std::nullopt) override;
   void progressionEvent(ProgressionStatus status, std::string_view first, std::string_view second = {},
                         std::optional<int> score = std::nullopt) override;
   void resourceEvent(ResourceFlow flow, std::string_view currency, float amount, std::string_view itemType,

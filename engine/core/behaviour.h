@@ -81,6 +81,16 @@ class Behaviour : public ComponentKind<Behaviour> {
     operations_[std::move(name)] = {
         [operation](Behaviour& self, int argument) { (static_cast<Derived&>(self).*operation)(argument); }, true};
   }
+  // An operation with arguments of any kind, bound under a name of its own
+  // with the arguments fixed ("RoadMap(School,Shop)"); it takes none when
+  // called.
+  template <class Derived, class... Params, class... Args>
+  void bind(std::string name, void (Derived::*operation)(Params...), Args... arguments) {
+    static_assert(sizeof...(Params) == sizeof...(Args) && sizeof...(Params) > 0);
+    operations_[std::move(name)] = {[operation, arguments...](
+                                        Behaviour& self, int) { (static_cast<Derived&>(self).*operation)(arguments...); },
+                                    false};
+  }
   bool hasOperation(std::string_view name) const;
   // Runs the named operation, contained. An unknown name, or an argument the
   // operation does not take (or lacks), is logged; false.

@@ -93,19 +93,30 @@ void Button::bind(Behaviour& behaviour, std::string operationName, int operation
   argument = operationArgument;
 }
 
+void Button::alsoCall(Behaviour& behaviour, std::string operationName, std::optional<int> operationArgument) {
+  listeners_.push_back({Ref<Behaviour>(&behaviour), std::move(operationName), operationArgument});
+}
+
 bool Button::click() {
   if (!interactable || !isActiveAndEnabled()) return false;
-  Behaviour* b = target.get();
+  const bool ran = run(target.get(), operation, argument);
+  // A copy: an operation may add listeners.
+  const std::vector<Listener> more = listeners_;
+  for (const Listener& l : more) run(l.target.get(), l.operation, l.argument);
+  return ran;
+}
+
+bool Button::run(Behaviour* b, const std::string& operationName, std::optional<int> operationArgument) {
   if (!b) {
-    debug::error("Button " + object().path() + ": no target for operation \"" + operation + "\"");
+    debug::error("Button " + object().path() + ": no target for operation \"" + operationName + "\"");
     return false;
   }
-  if (!b->hasOperation(operation)) {
-    debug::error("Button " + object().path() + ": no operation \"" + operation + "\" on " + b->typeName() + " of " +
+  if (!b->hasOperation(operationName)) {
+    debug::error("Button " + object().path() + ": no operation \"" + operationName + "\" on " + b->typeName() + " of " +
                  b->object().path());
     return false;
   }
-  return argument ? b->call(operation, *argument) : b->call(operation);
+  return operationArgument ? b->call(operationName, *operationArgument) : b->call(operationName);
 }
 
 }  // namespace engine

@@ -137,11 +137,27 @@ class Button : public Cloneable<Button, Component> {
 
   void bind(Behaviour& behaviour, std::string operationName);
   void bind(Behaviour& behaviour, std::string operationName, int operationArgument);
-  // Runs the bound operation if the button is interactable, active and
-  // enabled. A missing target or an unknown operation is logged; false.
+  // One more operation a press runs, after the bound one (and after those
+  // added before it), with its own argument when it takes one.
+  void alsoCall(Behaviour& behaviour, std::string operationName, std::optional<int> operationArgument = {});
+  // Runs the bound operation, then the others, if the button is
+  // interactable, active and enabled. A missing target or an unknown
+  // operation is logged and skipped; false when the bound one did not run.
   bool click();
 
-  void remapRefs(const RefRemap& remap) override { remap(target); }
+  void remapRefs(const RefRemap& remap) override {
+    remap(target);
+    for (Listener& l : listeners_) remap(l.target);
+  }
+
+ private:
+  struct Listener {
+    Ref<Behaviour> target;
+    std::string operation;
+    std::optional<int> argument;
+  };
+  bool run(Behaviour* behaviour, const std::string& operationName, std::optional<int> operationArgument);
+  std::vector<Listener> listeners_;
 };
 
 }  // namespace engine

@@ -20,4 +20,9 @@ inline constexpr const char* Music = "Music";                    // 1: music off
 inline constexpr const char* Vibrate = "Vibrate";                // 1: vibration off
 inline constexpr const char* ShopGift = "ShopGift";  // the shop's gifts taken: the last level milestone paid
 
+// The game's own addition (no earlier installation wrote it): whether the
+// player lets the game report how it is played. 1 yes, 0 no; absent while the
+// player has not been asked.
+inline constexpr const char* ReportingConsent = "ReportingConsent";
+
 }  // namespace game::keys

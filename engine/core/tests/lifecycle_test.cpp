@@ -248,4 +248,23 @@ TEST(Pause, APausedFrameRunsOnlyInputRenderAndTheEndOfTheFrameUntilASceneSwitch)
   EXPECT_EQ(only(journal, "r."), (Journal{"r.first", "r.frame", "r.after"}));
 }
 
+TEST(Lifecycle, PauseAndResumeReachLiveBehavioursOfTheOpenAndTheSurvivingScene) {
+  Journal journal;
+  Runtime rt;
+  rt.registerScene("S", [&](Scene& s) {
+    s.createObject("open").addComponent<Recorder>(&journal, "open");
+    SceneObject& kept = s.createObject("kept");
+    kept.addComponent<Recorder>(&journal, "kept");
+    s.createObject("off").addComponent<Recorder>(&journal, "off");
+    s.find("off")->setActive(false);
+  });
+  rt.loadScene("S");
+  rt.keepAcrossScenes(*rt.activeScene()->find("kept"));
+  rt.frame(0.1f);
+  journal.clear();
+  rt.hostPaused(true);
+  rt.hostPaused(false);
+  EXPECT_EQ(journal, (Journal{"open.pause", "kept.pause", "open.resume", "kept.resume"}));
+}
+
 }  // namespace

@@ -18,6 +18,7 @@ class Recorder : public Cloneable<Recorder, Behaviour> {
   void onAfterMovement() override { note("after"); }
   void onDisable() override { note("disable"); }
   void onDestroy() override { note("destroy"); }
+  void onHostPause(bool paused) override { note(paused ? "pause" : "resume"); }
 
  private:
   void note(const char* what) { journal_->push_back(label_ + "." + what); }
