@@ -74,10 +74,13 @@ SceneObject* Scene::find(std::string_view name) const {
 
 void Scene::goLive() {
   live_ = true;
-  // Roots may be added while the calls run: index, not iterators.
+  // Roots may be added while the calls run (index, not iterators), and one
+  // may leave for the surviving scene (keepAcrossScenes): a root that is no
+  // longer where it was does not make the next one be skipped.
   for (std::size_t i = 0; i < roots_.size(); ++i) {
     ObjectPtr root = roots_[i];
     syncLifecycle(*root);
+    if (i < roots_.size() && roots_[i] != root) --i;
   }
 }
 

@@ -22,6 +22,7 @@
 #include "game/rider/skate.h"
 #include "game/rider/skate_board.h"
 #include "game/scenes/school_hud.h"
+#include "game/scenes/school_reporting.h"
 
 namespace game {
 
@@ -152,11 +153,13 @@ void buildSchool(engine::Scene& scene) {
     engine::debug::error("School: the runtime has no template catalogue; level records cannot name their templates");
   }
 
+  AnalysControl& analytics = buildReportingManagers(scene);
   scene.createObject("PlayerPrefsData").addComponent<PlayerPrefsData>();
   scene.add(content::makeCorridorShell());
   // The HUD builds the sound manager's settings panel and switches.
   Audio& audio = buildSoundManager(scene);
   SchoolHud hud = buildSchoolHud(scene, &audio);
+  buildReportingControls(scene, hud, analytics);
   scene.createObject("Joystick", "Untagged", hud.canvas).addComponent<engine::Joystick>();
   buildTrack(scene, catalogue);
   buildRider(scene, hud);

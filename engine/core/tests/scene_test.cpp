@@ -56,6 +56,24 @@ TEST(Scenes, ImmediateLoadReplacesTheSceneAfterTheFrame) {
   EXPECT_NE(std::find(journal.begin(), journal.end(), "s.frame"), journal.end());
 }
 
+// Keeps its own object across scene switches as soon as it is created.
+class KeepsItself : public Cloneable<KeepsItself, Behaviour> {
+ public:
+  void onCreated() override { runtime().keepAcrossScenes(object()); }
+};
+
+TEST(Scenes, ARootThatLeavesForTheSurvivingSceneWhileTheSceneGoesLiveSkipsNoOther) {
+  std::vector<std::string> journal;
+  Runtime rt;
+  rt.registerScene("A", [&](Scene& s) {
+    s.createObject("kept").addComponent<KeepsItself>();
+    s.createObject("next").addComponent<fixtures::Recorder>(&journal, "next");
+  });
+  rt.loadScene("A");
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "next.created"), journal.end());
+  EXPECT_EQ(rt.persistentScene().roots().size(), 1u);
+}
+
 TEST(Scenes, UnknownSceneIsAClearErrorAndChangesNothing) {
   Runtime rt;
   rt.registerScene("A", [](Scene& s) { s.createObject("a"); });
