@@ -10,6 +10,7 @@
 
 #include "app/autoplay.h"
 #include "app/game_status.h"
+#include "app/reporting.h"
 #include "app/run.h"
 #include "app/window_mode.h"
 #include "engine/core/runtime.h"
@@ -85,6 +86,7 @@ int runInBrowser(const Options& options, const std::filesystem::path& executable
   engine::Runtime& runtime = *b->runtime;
   // The store is the page's localStorage, whatever the data folder.
   provideServices(runtime, std::filesystem::path(), assets, true);
+  startReporting(runtime, o, {}, out);
   game::registerScenes(runtime);
   const std::string scene = o.scene.empty() ? std::string(game::kFirstScene) : o.scene;
   if (!runtime.hasScene(scene)) {

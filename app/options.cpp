@@ -255,6 +255,18 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         return result;
       }
       autoplayOnly = name;
+    } else if (name == "--collector") {
+      if (!value(v)) return result;
+      o.collector = v;
+    } else if (name == "--analytics") {
+      if (!value(v)) return result;
+      if (v != "on" && v != "off") {
+        result.error = "--analytics wants on or off, not \"" + v + "\"";
+        return result;
+      }
+      o.analytics = v == "on";
+    } else if (name == "--outbox") {
+      if (!flag(o.outbox)) return result;
     } else {
       result.error = "unknown option \"" + args[i] + "\"";
       return result;
@@ -326,6 +338,11 @@ std::string usage(const std::string& program) {
          "                    --shop buy-skateboard,wear-skateboard:1,exit (opens Shop)\n"
          "  --keys PRESSES    keys pressed at frames of the run, e.g. escape@400,p@460\n"
          "                    (left, right, a, d, p, space, escape; each let go a frame later)\n"
+         "  --analytics on|off  record the player's answer to reporting, as the settings\n"
+         "                    switch does (nothing is written before it is on)\n"
+         "  --collector URL   send reported events to this OpenTelemetry collector\n"
+         "                    (OTLP/HTTP, URL/v1/logs) instead of the settings file's\n"
+         "  --outbox          print the queued events as JSON lines and exit\n"
          "  --version         print the version and exit\n"
          "  -h, --help        print this help and exit\n";
 }

@@ -50,6 +50,11 @@ struct Options {
   // --check-levels: check the level records (all 25, or --check-level N) and exit.
   bool checkLevels = false;
   std::uint32_t checkLevel = 0;  // 0: every shipped record
+  // Reporting: the collector instead of the settings file's, the player's
+  // answer as the settings switch records it, and --outbox (print the queue).
+  std::optional<std::string> collector;
+  std::optional<bool> analytics;
+  bool outbox = false;
 };
 
 struct ParsedOptions {

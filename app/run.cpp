@@ -11,6 +11,7 @@
 #include "app/autoplay.h"
 #include "app/check_levels.h"
 #include "app/dump_scene.h"
+#include "app/reporting.h"
 #include "app/window_mode.h"
 #include "engine/audio/device.h"
 #include "engine/core/log.h"
@@ -101,6 +102,8 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
     return 1;
   }
 
+  if (options.outbox) return printOutbox(*data, out, err);
+
   const fs::path assets = assetsDir(options, executable);
   if (!fs::is_directory(assets, ec)) {
     if (options.assets) {
@@ -118,6 +121,8 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
   const fs::path storeFile = progressFile(*data);
   // The player's window sounds; headless runs and screenshots stay silent.
   provideServices(runtime, *data, assets, !options.headless && !options.screenshot);
+  std::ostream& banner = options.dumpScene ? err : out;
+  startReporting(runtime, options, *data, banner);
 
   if (!options.keys.empty()) runtime.get<engine::Input>().addSource(std::make_shared<KeyScript>(options.keys));
   game::registerScenes(runtime);
@@ -129,7 +134,6 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
     return 1;
   }
 
-  std::ostream& banner = options.dumpScene ? err : out;
   banner << "skater: scene \"" << scene << "\", ";
   if (options.autoplay || !options.shop.empty()) {
     banner << (options.autoplay ? "autoplay" : "shop script") << ", frames of ";
@@ -146,15 +150,20 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
     return 1;
   }
   if (!options.spawnWords.empty()) spawnWordsOnceBuilt(runtime, options.spawnWords);
-  if (options.autoplay) return runAutoplay(options, runtime, assets, out, err);
-  if (!options.shop.empty()) return runShopScript(options, runtime, assets, out, err);
-  if (!options.headless) return runWindowMode(options, runtime, assets, out, err);
+  if (options.autoplay || !options.shop.empty() || !options.headless) {
+    const int code = options.autoplay        ? runAutoplay(options, runtime, assets, out, err)
+                     : !options.shop.empty() ? runShopScript(options, runtime, assets, out, err)
+                                             : runWindowMode(options, runtime, assets, out, err);
+    finishReporting(runtime);
+    return code;
+  }
   SceneHash hash;
   for (std::uint64_t i = 0; i < options.frames; ++i) {
     runtime.frame(options.dt);
     if (options.sceneHash) hash.fold(runtime.activeScene());
   }
   if (options.sceneHash) out << hash.line() << "\n";
+  finishReporting(runtime);
 
   if (options.dumpScene) {
     if (const engine::Scene* open = runtime.activeScene()) dumpScene(*open, out);

@@ -86,9 +86,9 @@ void Reporting::poll(double nowSeconds) {
   if (uploader_) uploader_->poll(nowSeconds);
 }
 
-void Reporting::drain(double seconds) {
+void Reporting::drain() {
   if (!uploader_) return;
-  const double deadline = steadySeconds() + seconds;
+  const double deadline = steadySeconds() + uploader_->settings().flushSeconds;
   for (;;) {
     const double now = steadySeconds();
     if (now >= deadline) return;

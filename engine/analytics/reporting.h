@@ -71,8 +71,9 @@ class Reporting {
   // Gives the uploader its turn (wall-clock seconds); nothing without one.
   void poll(double nowSeconds);
   // Polls until the outbox is empty, nothing can be sent before the deadline,
-  // or `seconds` have passed; for the end of a run. Sleeps between polls.
-  void drain(double seconds);
+  // or the uploader's flushSeconds have passed; for the end of a native run.
+  // Sleeps between polls.
+  void drain();
 
   static Reporting* find(Runtime& runtime);
 

@@ -53,6 +53,7 @@ struct UploadSettings {
   double retrySeconds = 1.0;       // the first wait after a failure
   double retryCapSeconds = 300.0;  // the longest
   double timeoutSeconds = 10.0;
+  double flushSeconds = 3.0;  // how long the end of a run waits for the outbox to go out
 };
 
 // The endpoint of a collector URL: http or https only; "/v1/logs" is added
@@ -73,6 +74,7 @@ class Uploader {
   double nextAttempt() const { return nextAttempt_; }
   int failures() const { return failures_; }
   std::size_t batchesSent() const { return sent_; }
+  const UploadSettings& settings() const { return settings_; }
 
  private:
   void start(double now);

@@ -1,0 +1,104 @@
+#include "app/reporting.h"
+
+#include <memory>
+#include <ostream>
+
+#include "engine/analytics/reporting.h"
+#include "engine/analytics/settings.h"
+#include "engine/analytics/uploader.h"
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "game/reporting/consent.h"
+
+namespace app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef __EMSCRIPTEN__
+constexpr const char* kPlatform = "web";
+#else
+constexpr const char* kPlatform = "linux";
+#endif
+
+std::unique_ptr<engine::Outbox> openOutbox(const fs::path& dataDir, engine::OutboxLimits limits) {
+#ifdef __EMSCRIPTEN__
+  (void)dataDir;
+  return engine::openWebOutbox("skater.outbox", limits);
+#else
+  return engine::openSqliteOutbox(outboxFile(dataDir), limits);
+#endif
+}
+
+engine::ReportingSettings settingsOf(const fs::path& dataDir, const Options& options) {
+#ifdef __EMSCRIPTEN__
+  engine::ReportingSettings settings;  // the page has no data folder: the query says it all
+  (void)dataDir;
+#else
+  engine::ReportingSettings settings = engine::readReportingSettings(settingsFile(dataDir));
+#endif
+  if (options.collector) settings.upload.collector = *options.collector;
+  return settings;
+}
+
+// What a log line may show of a URL: no user name or password.
+std::string shown(const std::string& url) {
+  const std::size_t host = url.find("://");
+  const std::size_t at = url.find('@', host == std::string::npos ? 0 : host);
+  const std::size_t slash = url.find('/', host == std::string::npos ? 0 : host + 3);
+  if (host == std::string::npos || at == std::string::npos || (slash != std::string::npos && at > slash)) return url;
+  return url.substr(0, host + 3) + url.substr(at + 1);
+}
+
+}  // namespace
+
+fs::path settingsFile(const fs::path& dataDir) { return dataDir / "settings.json"; }
+fs::path outboxFile(const fs::path& dataDir) { return dataDir / "outbox.sqlite"; }
+
+void startReporting(engine::Runtime& runtime, const Options& options, const fs::path& dataDir, std::ostream& banner) {
+  const engine::ReportingSettings settings = settingsOf(dataDir, options);
+  engine::ReportingSetup setup;
+  setup.outbox = openOutbox(dataDir, settings.outbox);
+  setup.resource = {{"service.name", "skater"}, {"service.version", SKATER_VERSION}, {"game.platform", kPlatform}};
+  setup.socialAppId = settings.socialAppId;
+  engine::Reporting& reporting = engine::installReporting(runtime, std::move(setup));
+
+  const bool player = !options.headless && !options.autoplay && !options.screenshot;
+  runtime.provide(std::make_shared<game::ConsentQuestion>(game::ConsentQuestion{player}));
+  if (options.analytics) game::setConsent(runtime, *options.analytics);
+  game::applyStoredConsent(runtime);
+
+  std::string endpoint;
+  if (!settings.upload.collector.empty()) {
+    std::string why;
+    if (std::optional<std::string> e = engine::logsEndpoint(settings.upload.collector, &why)) {
+      endpoint = *e;
+      reporting.setUploader(
+          std::make_unique<engine::Uploader>(reporting, settings.upload, endpoint, engine::makeHttpTransport()));
+    } else {
+      engine::debug::error("reporting: the collector \"" + shown(settings.upload.collector) +
+                           "\" cannot be used: " + why + "; nothing is sent");
+    }
+  }
+  banner << "skater: reporting " << (reporting.consented() ? "on" : "off (not agreed)") << ", "
+         << (endpoint.empty() ? std::string("no collector") : "to " + shown(endpoint)) << ", "
+         << reporting.outbox().count() << " events queued\n";
+}
+
+void finishReporting(engine::Runtime& runtime) {
+  if (engine::Reporting* reporting = engine::Reporting::find(runtime)) reporting->drain();
+}
+
+int printOutbox(const fs::path& dataDir, std::ostream& out, std::ostream& err) {
+  const engine::ReportingSettings settings = engine::readReportingSettings(settingsFile(dataDir));
+  std::unique_ptr<engine::Outbox> outbox = openOutbox(dataDir, settings.outbox);
+  // The outbox is bounded: all of it fits in memory.
+  const std::vector<engine::OutboxRecord> queued = outbox->oldest(outbox->count(), outbox->bytes());
+  for (const engine::OutboxRecord& r : queued) out << r.body << "\n";
+  err << "skater: " << queued.size() << " events queued in " << outboxFile(dataDir).string() << ", "
+      << outbox->dropped() << " dropped to keep within its limits\n";
+  return 0;
+}
+
+}  // namespace app
