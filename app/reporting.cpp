@@ -42,15 +42,6 @@ engine::ReportingSettings settingsOf(const fs::path& dataDir, const Options& opt
   return settings;
 }
 
-// What a log line may show of a URL: no user name or password.
-std::string shown(const std::string& url) {
-  const std::size_t host = url.find("://");
-  const std::size_t at = url.find('@', host == std::string::npos ? 0 : host);
-  const std::size_t slash = url.find('/', host == std::string::npos ? 0 : host + 3);
-  if (host == std::string::npos || at == std::string::npos || (slash != std::string::npos && at > slash)) return url;
-  return url.substr(0, host + 3) + url.substr(at + 1);
-}
-
 }  // namespace
 
 fs::path settingsFile(const fs::path& dataDir) { return dataDir / "settings.json"; }
@@ -77,12 +68,12 @@ void startReporting(engine::Runtime& runtime, const Options& options, const fs::
       reporting.setUploader(
           std::make_unique<engine::Uploader>(reporting, settings.upload, endpoint, engine::makeHttpTransport()));
     } else {
-      engine::debug::error("reporting: the collector \"" + shown(settings.upload.collector) +
+      engine::debug::error("reporting: the collector \"" + engine::shownUrl(settings.upload.collector) +
                            "\" cannot be used: " + why + "; nothing is sent");
     }
   }
   banner << "skater: reporting " << (reporting.consented() ? "on" : "off (not agreed)") << ", "
-         << (endpoint.empty() ? std::string("no collector") : "to " + shown(endpoint)) << ", "
+         << (endpoint.empty() ? std::string("no collector") : "to " + engine::shownUrl(endpoint)) << ", "
          << reporting.outbox().count() << " events queued\n";
 }
 

@@ -158,6 +158,7 @@ TEST_F(ReportingEndToEnd, WithTheSwitchOffNothingArrivesAndTheOutboxStaysEmpty) 
 }
 
 TEST_F(ReportingEndToEnd, EventsACollectorNeverTookAreThereAtTheNextStartAndGoOutThen) {
+  std::ofstream(dir_ / "data" / "settings.json") << R"({"upload": {"retrySeconds": 0.05, "flushSeconds": 0.5}})";
   {
     Collector down(1000);
     ASSERT_EQ(autoplay(down.url(), true), 0) << err_.str();
@@ -173,6 +174,7 @@ TEST_F(ReportingEndToEnd, EventsACollectorNeverTookAreThereAtTheNextStartAndGoOu
   EXPECT_EQ(printed, kept);
   EXPECT_NE(summary.str().find(std::to_string(kept) + " events queued"), std::string::npos) << summary.str();
 
+  std::ofstream(dir_ / "data" / "settings.json") << R"({"upload": {"flushSeconds": 20}})";
   Collector up(0);
   ASSERT_EQ(autoplay(up.url(), true), 0) << err_.str();
   EXPECT_EQ(queued(), 0u);

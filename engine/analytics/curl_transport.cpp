@@ -3,6 +3,8 @@
 // curl's own resolver thread; nothing of ours does).
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <mutex>
 
 #include "engine/analytics/uploader.h"

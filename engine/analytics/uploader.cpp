@@ -36,6 +36,16 @@ std::optional<std::string> logsEndpoint(const std::string& collector, std::strin
   return url + path;
 }
 
+std::string shownUrl(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const std::size_t host = scheme + 3;
+  const std::size_t end = url.find_first_of("/?#", host);
+  const std::size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end);
+  if (at == std::string::npos || at < host) return url;
+  return url.substr(0, host) + url.substr(at + 1);
+}
+
 Uploader::Uploader(Reporting& reporting, UploadSettings settings, std::string endpoint,
                    std::unique_ptr<HttpTransport> transport)
     : reporting_(reporting),
@@ -129,7 +139,7 @@ void Uploader::retryLater(double now, std::optional<double> retryAfter, const st
   if (failures_ == 1 || failures_ % 10 == 0) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3g", wait);
-    debug::warning("upload: the collector at " + endpoint_ + " gave " + why + "; trying again in " + seconds +
+    debug::warning("upload: the collector at " + shownUrl(endpoint_) + " gave " + why + "; trying again in " + seconds +
                    " s (failure " + std::to_string(failures_) + ")");
   }
 }

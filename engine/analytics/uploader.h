@@ -59,6 +59,8 @@ struct UploadSettings {
 // The endpoint of a collector URL: http or https only; "/v1/logs" is added
 // to a base URL. Nothing (with the reason in `why`) for anything else.
 std::optional<std::string> logsEndpoint(const std::string& collector, std::string* why = nullptr);
+// The URL as a log line may show it: without a user name or password.
+std::string shownUrl(const std::string& url);
 
 class Uploader {
  public:

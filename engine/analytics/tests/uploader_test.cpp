@@ -174,6 +174,8 @@ TEST(Uploader, TheCollectorUrlBecomesItsLogsEndpoint) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(logsEndpoint(c.url), c.endpoint) << c.url;
+  EXPECT_EQ(shownUrl("https://user:secret@host:4318/v1/logs"), "https://host:4318/v1/logs");
+  EXPECT_EQ(shownUrl("http://host/v1/logs?a=b@c"), "http://host/v1/logs?a=b@c");
 }
 
 TEST(CollectorReply, StatusesAndBodiesAreReadSafely) {
