@@ -3,6 +3,7 @@
 // collector must allow this page's origin (CORS).
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/analytics/uploader.h"

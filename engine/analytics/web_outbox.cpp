@@ -4,6 +4,7 @@
 // is the truth, as the SQLite file is natively.
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/analytics/outbox_index.h"
