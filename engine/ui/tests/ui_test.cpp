@@ -254,6 +254,70 @@ TEST_F(UiTest, BrokenBindingsAreLoggedNotFatal) {
   EXPECT_TRUE(log.contains("Button Canvas/A: no target for operation \"Press\""));
 }
 
+// Notes its operations, by the name of its object, in a shared journal.
+class Noter : public Cloneable<Noter, Behaviour> {
+ public:
+  std::vector<std::string>* journal = nullptr;
+  Noter() {
+    bind("One", &Noter::One);
+    bind("Two", &Noter::Two);
+  }
+  Noter(const Noter&) = default;
+  void One() { journal->push_back(object().name() + ".One"); }
+  void Two() { journal->push_back(object().name() + ".Two"); }
+};
+
+TEST_F(UiTest, APressRunsTheBoundOperationThenEveryOtherInTheOrderAdded) {
+  debug::Capture log;
+  std::vector<std::string> journal;
+  Scene& scene = *rt.activeScene();
+  auto note = [&](const char* name) -> Noter& {
+    Noter& n = scene.createObject(name).addComponent<Noter>();
+    n.journal = &journal;
+    return n;
+  };
+  Noter& first = note("First");
+  Noter& second = note("Second");
+  Noter& doomed = note("Doomed");
+  Button& button = *a->getComponent<Button>();
+  button.alsoCall(second, "Two");
+  button.alsoCall(doomed, "One");
+  button.alsoCall(first, "Missing");
+  button.alsoCall(first, "One");
+
+  EXPECT_TRUE(ui->pressAt(at(-80.0f, 0.0f)));
+  EXPECT_EQ(target->pressed, 1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Second.Two", "Doomed.One", "First.One"}));
+  EXPECT_TRUE(log.contains("no operation \"Missing\" on"));
+
+  // One that cannot run is logged and skipped; the others still run, and
+  // the press counts as made only when the bound operation ran.
+  journal.clear();
+  doomed.object().destroyImmediate();
+  button.operation = "Unknown";
+  EXPECT_FALSE(ui->pressAt(at(-80.0f, 0.0f)));
+  EXPECT_EQ(target->pressed, 1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Second.Two", "First.One"}));
+  EXPECT_TRUE(log.contains("Button Canvas/A: no target for operation \"One\""));
+
+  // A copy of a panel calls the copies of what it points at within the
+  // panel, and the originals beyond it.
+  SceneObject& panelTemplate = scene.createObject("Template");
+  Noter& inside = scene.createObject("Inside", "Untagged", &panelTemplate).addComponent<Noter>();
+  inside.journal = &journal;
+  Button& original = scene.createObject("Press", "Untagged", &panelTemplate).addComponent<Button>();
+  original.bind(inside, "One");
+  original.alsoCall(inside, "Two");
+  original.alsoCall(second, "One");
+  SceneObject& copy = rt.instantiate(panelTemplate);
+  std::vector<std::string> copyJournal;
+  copy.findChild("Inside")->getComponent<Noter>()->journal = &copyJournal;
+  journal.clear();
+  ASSERT_TRUE(copy.findChild("Press")->getComponent<Button>()->click());
+  EXPECT_EQ(copyJournal, (std::vector<std::string>{"Inside.One", "Inside.Two"}));
+  EXPECT_EQ(journal, std::vector<std::string>{"Second.One"});
+}
+
 TEST_F(UiTest, InputPointersReachButtonsThroughTheInputStage) {
   Runtime r;
   Target* t = nullptr;
