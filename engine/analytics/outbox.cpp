@@ -51,17 +51,40 @@ std::vector<OutboxRecord> IndexedOutbox::oldest(std::size_t maxRecords, std::siz
     bytes += size;
     ++taken;
   }
-  return storeLoad(entries_.front().sequence, entries_[taken - 1].sequence);
+  std::vector<OutboxRecord> records = storeLoad(entries_.front().sequence, entries_[taken - 1].sequence);
+  if (records.size() < taken) forgetMissing(taken, records);
+  return records;
+}
+
+void IndexedOutbox::forgetMissing(std::size_t taken, const std::vector<OutboxRecord>& found) {
+  // Something else took them from the storage (the page's data cleared, a
+  // write that failed half-way): the index follows, or the queue would wait
+  // for them for ever.
+  std::deque<Entry> kept;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < taken; ++i) {
+    while (next < found.size() && found[next].sequence < entries_[i].sequence) ++next;
+    if (next < found.size() && found[next].sequence == entries_[i].sequence) {
+      kept.push_back(entries_[i]);
+    } else {
+      bytes_ -= entries_[i].size;
+    }
+  }
+  debug::warning("outbox: " + std::to_string(taken - kept.size()) + " records have gone from its storage");
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(taken));
+  entries_.insert(entries_.begin(), kept.begin(), kept.end());
 }
 
 void IndexedOutbox::removeThrough(std::int64_t sequence) {
-  bool any = false;
+  std::optional<std::int64_t> last;
   while (!entries_.empty() && entries_.front().sequence <= sequence) {
     bytes_ -= entries_.front().size;
+    last = entries_.front().sequence;
     entries_.pop_front();
-    any = true;
   }
-  if (any) storeRemoveThrough(sequence);
+  // Through the last record there was, so that the storage never looks
+  // beyond what it holds.
+  if (last) storeRemoveThrough(*last);
 }
 
 void IndexedOutbox::clear() {

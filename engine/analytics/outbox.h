@@ -65,12 +65,15 @@ class Outbox {
 // Lives as long as the object; for tests and when no file can be used.
 std::unique_ptr<Outbox> makeMemoryOutbox(OutboxLimits limits = {});
 
-// An outbox in its own SQLite file (WAL journal, synchronous=NORMAL: an
-// append that has returned survives the process being killed; only a power
-// loss may take the last ones). The folder is made when missing. A file that
-// is not a readable outbox is moved aside to "<file>.corrupt-<n>" and a
-// fresh one is started; one that cannot be used at all is logged and the
-// outbox lives in memory for this run. Never null.
+// An outbox in its own SQLite file (WAL journal, synchronous=OFF: an append
+// that has returned is with the OS and survives the process being killed; a
+// power loss may take the last ones, or spoil the file). Never syncing keeps
+// SQLite's checkpoints off the frame: with synchronous=NORMAL, about four
+// appends in a thousand took over a millisecond, up to 14 ms (bench
+// BM_OutboxAppend). The folder is made when missing. A file that is not a
+// readable outbox is moved aside to "<file>.corrupt-<n>" and a fresh one is
+// started; one that cannot be used at all is logged and the outbox lives in
+// memory for this run. Never null.
 std::unique_ptr<Outbox> openSqliteOutbox(const std::filesystem::path& file, OutboxLimits limits = {});
 
 // The browser's outbox, in localStorage under keys that begin with `name`;

@@ -43,6 +43,10 @@ class IndexedOutbox : public Outbox {
   virtual void storeClear() = 0;
 
  private:
+  // Drops from the index the first `taken` entries that storeLoad did not
+  // find (`found`, oldest first).
+  void forgetMissing(std::size_t taken, const std::vector<OutboxRecord>& found);
+
   std::deque<Entry> entries_;
   std::size_t bytes_ = 0;
   std::int64_t next_ = 1;

@@ -1,7 +1,7 @@
 // The outbox in its own SQLite file: records(seq INTEGER PRIMARY KEY, body
-// TEXT) and values(k TEXT PRIMARY KEY, v TEXT). Its own file rather than a
-// table of the progress store: it is written with a lighter sync than
-// progress, its appends and deletes never wait on progress writes, and a
+// TEXT) and outbox_values(k TEXT PRIMARY KEY, v TEXT). Its own file rather
+// than a table of the progress store: it is never synced (progress always
+// is), its appends and deletes never wait on progress writes, and a
 // damaged or unwanted outbox can be moved aside or emptied without touching
 // what the player has earned.
 #include <sqlite3.h>
@@ -233,7 +233,7 @@ Attempt tryOpen(const fs::path& file, OutboxLimits limits) {
   if (rc != SQLITE_OK) return fail(rc);
   // A locked file never holds a frame for long.
   sqlite3_busy_timeout(db, 5);
-  if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr)) !=
+  if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr)) !=
       SQLITE_OK) {
     return fail(rc);
   }

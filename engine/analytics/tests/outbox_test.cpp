@@ -1,6 +1,7 @@
 #include "engine/analytics/outbox.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -109,6 +110,29 @@ TEST(SqliteOutbox, RecordsValuesAndDropsSurviveReopeningAndSequencesAreNeverReus
   outbox.reset();
   outbox = openSqliteOutbox(file, {1, 1000});
   EXPECT_EQ(bodies(*outbox), std::vector<std::string>{"e"});
+}
+
+TEST(SqliteOutbox, RecordsThatLeaveTheFileBehindItsBackDoNotHoldUpTheQueue) {
+  debug::Capture log;
+  const fs::path file = freshFolder("behind") / "outbox.sqlite";
+  auto outbox = openSqliteOutbox(file);
+  for (const char* b : {"a", "bb", "ccc"}) outbox->append(b);
+  auto removeFromFile = [&](const char* where) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, (std::string("DELETE FROM records WHERE ") + where).c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  };
+  removeFromFile("body = 'bb'");
+  EXPECT_EQ(bodies(*outbox), (std::vector<std::string>{"a", "ccc"}));
+  EXPECT_EQ(outbox->count(), 2u);
+  EXPECT_EQ(outbox->bytes(), 4u);
+  EXPECT_TRUE(log.contains("1 records have gone from its storage"));
+  // All of them: a batch then finds nothing, and the outbox is empty.
+  removeFromFile("1");
+  EXPECT_TRUE(outbox->oldest(10, 100).empty());
+  EXPECT_EQ(outbox->count(), 0u);
 }
 
 TEST(SqliteOutbox, AFileThatIsNotAnOutboxIsMovedAsideAndAFreshOneStarted) {
