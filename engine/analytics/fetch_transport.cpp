@@ -3,30 +3,54 @@
 // collector must allow this page's origin (CORS).
 #include <emscripten.h>
 
-#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/analytics/uploader.h"
 
 // clang-format off
+// A user name and password in the URL become the Authorization header
+// (fetch refuses URLs that hold them), unless the settings give one.
 EM_JS(void, skater_fetch_start, (const char* url, const char* body, const char* headers, double timeoutMs), {
   const state = Module.skaterFetch = {done: null};
-  const options = {method: "POST", body: UTF8ToString(body), headers: JSON.parse(UTF8ToString(headers))};
-  options.headers["Content-Type"] = "application/json";
-  if (globalThis.AbortSignal && AbortSignal.timeout) options.signal = AbortSignal.timeout(timeoutMs);
-  fetch(UTF8ToString(url), options)
-    .then((r) => r.text().then((text) => {
-      state.done = {status: r.status, body: text.substring(0, 65536), retryAfter: r.headers.get("Retry-After") || ""};
-    }))
-    .catch((e) => { state.done = {status: 0, body: "", retryAfter: "", error: String(e && e.message || e)}; });
+  const failed = (e) => { state.done = {status: 0, body: "", retryAfter: "", error: String(e && e.message || e)}; };
+  try {
+    const target = new URL(UTF8ToString(url));
+    const options = {method: "POST", body: UTF8ToString(body), headers: JSON.parse(UTF8ToString(headers))};
+    options.headers["Content-Type"] = "application/json";
+    if (target.username || target.password) {
+      if (!Object.keys(options.headers).some((h) => h.toLowerCase() === "authorization")) {
+        const user = decodeURIComponent(target.username) + ":" + decodeURIComponent(target.password);
+        options.headers["Authorization"] = "Basic " + btoa(unescape(encodeURIComponent(user)));
+      }
+      target.username = "";
+      target.password = "";
+    }
+    if (globalThis.AbortSignal && AbortSignal.timeout) options.signal = AbortSignal.timeout(timeoutMs);
+    fetch(target.href, options)
+      .then((r) => r.text().then((text) => {
+        state.done = {status: r.status, body: text.substring(0, 65536), retryAfter: r.headers.get("Retry-After") || ""};
+      }))
+      .catch(failed);
+  } catch (e) {
+    // No fetch here (node without it), or a request it will not make.
+    failed(e);
+  }
 });
 
-// The settled outcome as JSON (freed by the caller), or null while pending.
-EM_JS(char*, skater_fetch_poll, (), {
+// The settled outcome as JSON, in two steps as the outbox's texts: its
+// length in bytes (-1 while pending), then the copy.
+EM_JS(int, skater_fetch_poll, (), {
   const state = Module.skaterFetch;
-  if (!state || !state.done) return 0;
+  if (!state || !state.done) return -1;
   Module.skaterFetch = null;
-  return stringToNewUTF8(JSON.stringify(state.done));
+  Module.skaterFetchText = JSON.stringify(state.done);
+  return lengthBytesUTF8(Module.skaterFetchText);
+});
+
+EM_JS(void, skater_fetch_take, (char* out, int size), {
+  stringToUTF8(Module.skaterFetchText, out, size);
+  Module.skaterFetchText = null;
 });
 // clang-format on
 
@@ -44,10 +68,12 @@ class FetchTransport final : public HttpTransport {
   }
 
   std::optional<Response> poll() override {
-    char* text = skater_fetch_poll();
-    if (!text) return std::nullopt;
+    const int length = skater_fetch_poll();
+    if (length < 0) return std::nullopt;
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    skater_fetch_take(text.data(), length + 1);
+    text.pop_back();
     const nlohmann::json done = nlohmann::json::parse(text, nullptr, false);
-    free(text);
     Response r;
     if (!done.is_object()) {
       r.error = "fetch gave no outcome";
