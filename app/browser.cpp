@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -29,6 +30,10 @@ struct Browser {
   std::unique_ptr<engine::Runtime> runtime;
   std::unique_ptr<WindowMode> mode;
   std::shared_ptr<game::Autoplay> bot;
+  // Once the run is over: its exit code, given when the reported events
+  // have gone out (or the time for them is up).
+  std::optional<int> exitCode;
+  double flushDeadline = 0.0;
 };
 
 // Lives on the heap until the page goes away: main() is left for good
@@ -48,13 +53,18 @@ void stop(int code) {
 void frame() {
   Browser& b = *browser;
   try {
+    if (b.exitCode) {
+      if (!finishReportingStep(*b.runtime, b.flushDeadline)) stop(*b.exitCode);
+      return;
+    }
     const std::uint64_t before = b.mode->frames();
     const bool more = b.mode->frame();
     if (b.mode->frames() != before) publish(b);
     if (more) return;
     int code = b.mode->finish(std::cout, std::cerr);
     if (code == 0 && b.bot) code = closeAutoplay(*b.bot, autoplaySettings(b.options), *b.runtime, std::cout, std::cerr);
-    stop(code);
+    b.exitCode = code;
+    b.flushDeadline = finishReportingBy(*b.runtime);
   } catch (const std::exception& e) {
     // As main() does for the other runs: said, and the page told it stopped.
     std::cerr << "skater: stopped by an unexpected error: " << e.what() << std::endl;

@@ -81,6 +81,17 @@ void finishReporting(engine::Runtime& runtime) {
   if (engine::Reporting* reporting = engine::Reporting::find(runtime)) reporting->drain();
 }
 
+double finishReportingBy(engine::Runtime& runtime) {
+  engine::Reporting* reporting = engine::Reporting::find(runtime);
+  const engine::Uploader* uploader = reporting ? reporting->uploader() : nullptr;
+  return engine::steadySeconds() + (uploader ? uploader->settings().flushSeconds : 0.0);
+}
+
+bool finishReportingStep(engine::Runtime& runtime, double deadline) {
+  engine::Reporting* reporting = engine::Reporting::find(runtime);
+  return reporting && reporting->flush(engine::steadySeconds(), deadline);
+}
+
 int printOutbox(const fs::path& dataDir, std::ostream& out, std::ostream& err) {
   const engine::ReportingSettings settings = engine::readReportingSettings(settingsFile(dataDir));
   std::unique_ptr<engine::Outbox> outbox = openOutbox(dataDir, settings.outbox);

@@ -28,6 +28,12 @@ void startReporting(engine::Runtime& runtime, const Options& options, const std:
 // the end of a native run).
 void finishReporting(engine::Runtime& runtime);
 
+// The same at the end of a run in the browser, where nothing may wait: the
+// steady-clock time by which the queue should have gone out, and one step a
+// frame until it has (true while there is more to do).
+double finishReportingBy(engine::Runtime& runtime);
+bool finishReportingStep(engine::Runtime& runtime, double deadline);
+
 // --outbox: every queued event as one JSON line on `out`, a summary on `err`.
 int printOutbox(const std::filesystem::path& dataDir, std::ostream& out, std::ostream& err);
 

@@ -86,18 +86,19 @@ void Reporting::poll(double nowSeconds) {
   if (uploader_) uploader_->poll(nowSeconds);
 }
 
+bool Reporting::flush(double now, double deadline) {
+  if (!uploader_ || now >= deadline) return false;
+  const bool waiting = uploader_->sending() || (consented_ && outbox_->count() > 0);
+  if (!waiting) return false;
+  if (!uploader_->sending() && uploader_->nextAttempt() > deadline) return false;
+  uploader_->poll(now);
+  return true;
+}
+
 void Reporting::drain() {
   if (!uploader_) return;
   const double deadline = steadySeconds() + uploader_->settings().flushSeconds;
-  for (;;) {
-    const double now = steadySeconds();
-    if (now >= deadline) return;
-    const bool waiting = uploader_->sending() || (consented_ && outbox_->count() > 0);
-    if (!waiting) return;
-    if (!uploader_->sending() && uploader_->nextAttempt() > deadline) return;
-    uploader_->poll(now);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  while (flush(steadySeconds(), deadline)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 Reporting* Reporting::find(Runtime& runtime) { return runtime.find<Reporting>(); }

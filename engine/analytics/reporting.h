@@ -70,9 +70,13 @@ class Reporting {
   Uploader* uploader() const { return uploader_.get(); }
   // Gives the uploader its turn (wall-clock seconds); nothing without one.
   void poll(double nowSeconds);
-  // Polls until the outbox is empty, nothing can be sent before the deadline,
-  // or the uploader's flushSeconds have passed; for the end of a native run.
-  // Sleeps between polls.
+  // One step of sending what is left before `deadline` (seconds of
+  // steadySeconds()): polls the uploader and says whether to call again; no
+  // once the outbox has gone out, or nothing more can go before the deadline.
+  // For the end of a run in the browser, one step a frame.
+  bool flush(double now, double deadline);
+  // flush() until it says no, for at most the uploader's flushSeconds,
+  // sleeping between steps; for the end of a native run.
   void drain();
 
   static Reporting* find(Runtime& runtime);

@@ -355,6 +355,10 @@ async function until(page, condition, frames, what) {
   return result.g;
 }
 
+// The player's answer to reporting as the page's store keeps it ("i1" yes,
+// "i0" no), or null before the question is answered.
+const storedConsent = (page) => page.evaluate(() => localStorage.getItem("skater.progress:ReportingConsent"));
+
 // Fingers on the screen as CDP touch events. A press or a move lists every
 // finger down; a release lists the fingers that lift.
 function touchScreen(cdp) {
@@ -408,6 +412,18 @@ test("the game runs in its window: a tap starts the level, a finger steers, the 
   // The game's sound waits for the player's first touch.
   assert.ok(audioBeforeTap.length > 0, "the game made no audio context");
   assert.ok(audioBeforeTap.every((state) => state === "suspended"), `audio before the tap: ${audioBeforeTap}`);
+
+  // A first launch asks whether the game may report how it is played; the
+  // question covers the start panel until it is answered (NO, the lower of
+  // its two buttons).
+  assert.equal(await storedConsent(page), null);
+  const asked = await gameStatus(page);
+  await page.touchscreen.tap(195, 422);
+  await until(page, `g.frames > ${asked.frames + 10}`, 60, "frames after a tap on the question");
+  assert.equal((await gameStatus(page)).result, "ready", "a tap on the question started the level");
+  await page.touchscreen.tap(195, 565);
+  await page.waitForFunction(() => localStorage.getItem("skater.progress:ReportingConsent") === "i0", null,
+                             {timeout: 10000});
   await page.touchscreen.tap(195, 422);
   await until(page, "g.result === 'playing'", 120, "a tap on the start panel starts the ride");
   await page.waitForFunction(() => window.skaterPage.audio.every((state) => state === "running"), null,
@@ -459,6 +475,7 @@ test("the game runs in its window: a tap starts the level, a finger steers, the 
   assert.equal(again.level, next.level, "the level after the reload");
   assert.equal(again.storedLevels, next.storedLevels, "the stored level count after the reload");
   assert.equal(again.storedDiamonds, end.storedDiamonds, "the stored diamonds after the reload");
+  assert.equal(await storedConsent(page), "i0", "the answer to the question after the reload");
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -646,4 +663,152 @@ test("the page can be installed on a phone's home screen, and a second load with
   // Nothing the page asked for went missing.
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+// A collector on an origin of its own, as an OpenTelemetry Collector's OTLP
+// HTTP receiver with `cors: allowed_origins` set to the page's origin would
+// be: it answers the preflight, records every POST to /v1/logs and answers
+// 500 to the first `failures` of them.
+async function startCollector(allowedOrigin, failures) {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    const chunks = [];
+    req.on("data", (c) => chunks.push(c));
+    req.on("end", () => {
+      const origin = req.headers.origin;
+      const cors = origin === allowedOrigin ? {"Access-Control-Allow-Origin": origin, "Vary": "Origin"} : {};
+      const url = new URL(req.url, "http://localhost");
+      requests.push({method: req.method, path: url.pathname, origin, contentType: req.headers["content-type"],
+                     body: Buffer.concat(chunks).toString("utf8"),
+                     failed: req.method === "POST" && requests.filter((r) => r.method === "POST").length < failures});
+      const request = requests.at(-1);
+      if (req.method === "OPTIONS") {
+        res.writeHead(204, {...cors, "Access-Control-Allow-Methods": "POST",
+                            "Access-Control-Allow-Headers": req.headers["access-control-request-headers"] || "",
+                            "Access-Control-Max-Age": "7200"});
+        res.end();
+      } else if (req.method !== "POST" || url.pathname !== "/v1/logs") {
+        res.writeHead(404, cors);
+        res.end();
+      } else if (request.failed) {
+        res.writeHead(500, {...cors, "Content-Type": "text/plain"});
+        res.end("busy");
+      } else {
+        res.writeHead(200, {...cors, "Content-Type": "application/json"});
+        res.end("{}");
+      }
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {url: `http://127.0.0.1:${server.address().port}`, requests, close: () => server.close()};
+}
+
+const attribute = (attributes, key) => attributes.find((a) => a.key === key)?.value;
+
+// The level events of a run as the collector received them, one line each:
+// "<kind> <progression status> <text>[ = <value>]".
+function levelEvents(records) {
+  const lines = [];
+  for (const record of records) {
+    const a = record.attributes;
+    const kind = attribute(a, "event.kind").stringValue;
+    if (kind !== "progression" && kind !== "social.app_event") continue;
+    const value = attribute(a, "event.value");
+    lines.push(`${kind} ${attribute(a, "progression.status")?.stringValue ?? ""} ${attribute(a, "event.text").stringValue}` +
+               (value ? ` = ${value.doubleValue}` : ""));
+  }
+  return lines;
+}
+
+// What the round flow reports for the levels the autoplay's report lines
+// tell of: a level is named by the stored level count, none (0) until the
+// first level completed.
+function expectedLevelEvents(reports) {
+  const lines = [];
+  let completed = 0;
+  for (const r of reports) {
+    const name = `Level ${completed ? r.level : 0}`;
+    lines.push(`progression start ${name}`, "social.app_event  Round Started = 1");
+    if (r.result === "complete") {
+      lines.push("social.app_event  Round Complete = 1", `progression complete ${name}`);
+      ++completed;
+    } else {
+      lines.push(`progression fail ${name}`);
+    }
+  }
+  return lines;
+}
+
+const outboxKeys = (page) => page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith("skater.outbox:")));
+
+test("the page's autoplay reports every level event to a collector on another origin, in order, once it recovers " +
+     "from answering 500", async () => {
+  const collector = await startCollector(origin, 3);
+  const {context, page, errors} = await phonePage();
+  try {
+    const query = `?--autoplay&--levels=2&--seed=3&--analytics=on&--collector=${encodeURIComponent(collector.url)}`;
+    await page.goto(`${origin}/${query}`);
+    const status = await finished(page, 300000);
+    assert.equal(status.exitCode, 0, status.output.join("\n"));
+    const reports = status.output.filter((l) => l.startsWith("{")).map((l) => JSON.parse(l));
+    assert.equal(reports.length, 2, status.output.join("\n"));
+
+    const posts = collector.requests.filter((r) => r.method === "POST");
+    assert.ok(collector.requests.some((r) => r.method === "OPTIONS"), "no preflight: the page did not ask the collector");
+    assert.deepEqual(posts.map((r) => r.failed).slice(0, 4), [true, true, true, false]);
+    const records = [];
+    const installs = new Set();
+    for (const post of posts) {
+      assert.equal(post.path, "/v1/logs");
+      assert.equal(post.origin, origin);
+      assert.equal(post.contentType, "application/json");
+      if (post.failed) continue;
+      const request = JSON.parse(post.body);
+      assert.equal(request.resourceLogs.length, 1);
+      const [resourceLogs] = request.resourceLogs;
+      const resource = resourceLogs.resource.attributes;
+      assert.equal(attribute(resource, "service.name").stringValue, "skater");
+      assert.equal(attribute(resource, "game.platform").stringValue, "web");
+      installs.add(attribute(resource, "app.installation.id").stringValue);
+      assert.equal(resourceLogs.scopeLogs[0].scope.name, "skater.reporting");
+      records.push(...resourceLogs.scopeLogs[0].logRecords);
+    }
+    assert.equal(installs.size, 1);
+    assert.match([...installs][0], /^[0-9a-f]{32}$/);
+    for (const record of records) {
+      assert.match(record.timeUnixNano, /^[1-9][0-9]*$/, JSON.stringify(record));
+      assert.equal(typeof record.body.stringValue, "string", JSON.stringify(record));
+      assert.ok(Number.isInteger(record.severityNumber), JSON.stringify(record));
+      assert.ok(attribute(record.attributes, "game.time").doubleValue >= 0, JSON.stringify(record));
+    }
+    const uids = new Set(records.map((r) => attribute(r.attributes, "log.record.uid").stringValue));
+    assert.equal(uids.size, records.length, "every record has an id of its own");
+    assert.deepEqual(levelEvents(records), expectedLevelEvents(reports));
+    assert.deepEqual(await outboxKeys(page), [], "the outbox is empty once the collector took everything");
+    // The collector's 500s are the only faults the page saw.
+    assert.deepEqual(errors.filter((e) => !e.includes(collector.url) && !e.includes("status of 500")), []);
+  } finally {
+    await context.close();
+    collector.close();
+  }
+});
+
+test("with the switch off the page sends nothing and keeps nothing", async () => {
+  const collector = await startCollector(origin, 0);
+  const {context, page, errors} = await phonePage();
+  try {
+    // Ten seconds of the game in its window: with the switch on, the start
+    // alone reports the social start-up, an activation and the level's start.
+    await page.goto(`${origin}/?--frames=600&--analytics=off&--collector=${encodeURIComponent(collector.url)}`);
+    const status = await finished(page, 300000);
+    assert.equal(status.exitCode, 0, status.output.join("\n"));
+    assert.ok(status.output.some((l) => l.includes("reporting off")), status.output.join("\n"));
+    assert.deepEqual(collector.requests, []);
+    assert.deepEqual(await outboxKeys(page), []);
+    assert.equal(await storedConsent(page), "i0");
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+    collector.close();
+  }
 });
