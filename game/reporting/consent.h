@@ -2,7 +2,7 @@
 // The player's answer to whether the game may report how it is played: kept
 // in the progress store (keys::ReportingConsent: 1 yes, 0 no, absent while
 // not asked) and told to the engine's Reporting, which writes nothing
-// without it. Not in the design: the game's own addition.
+// without it.
 #include <optional>
 #include <string>
 
