@@ -43,8 +43,11 @@ AnalysControl::AnalysControl() {
   bind("ArkOynaKodPaylasim", &AnalysControl::ArkOynaKodPaylasim);
   bind("ArkOynaYaziGonderim", &AnalysControl::ArkOynaYaziGonderim);
   // The presses the scenes have controls for.
-  bind("mainMenuClickButtons(6)", &AnalysControl::mainMenuClickButtons, 6);
-  bind("mainMenuClickButtons(8)", &AnalysControl::mainMenuClickButtons, 8);
+  // Those taking one whole number get it from the control.
+  bind("mainMenuClickButtons", &AnalysControl::mainMenuClickButtons);
+  bind("AgePick", &AnalysControl::AgePick);
+  bind("ArkOynaOdaKurulum", &AnalysControl::ArkOynaOdaKurulum);
+  // Others are bound with the texts the scenes' controls press them with.
   bind("RoadMap(School,Shop)", &AnalysControl::RoadMap, std::string("School"), std::string("Shop"));
 }
 

@@ -6,9 +6,11 @@
 // class name, AnalysControl ("analysis" misspelt), is the one the scenes know
 // it by.
 //
-// No game code calls these operations; controls do, by name. An operation
-// with arguments is bound under its name with the arguments it is pressed
-// with: "mainMenuClickButtons(6)", "RoadMap(School,Shop)" (see onCreated).
+// No game code calls these operations; controls do, by name. One that takes
+// a whole number gets it from the control (the shop's button calls
+// "mainMenuClickButtons" with 6); one with texts is bound under its name
+// with the texts a control presses it with ("RoadMap(School,Shop)"; see the
+// constructor).
 #include <cstdint>
 #include <string>
 #include <string_view>

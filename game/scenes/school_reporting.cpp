@@ -7,6 +7,8 @@
 
 namespace game {
 
+using engine::SceneObject;
+using engine::Vec2;
 using namespace screen;
 
 AnalysControl& buildReportingManagers(engine::Scene& scene) {
@@ -44,10 +46,10 @@ void buildReportingControls(engine::Scene& scene, const SchoolHud& hud, AnalysCo
   }
 
   if (hud.shop) {
-    hud.shop->alsoCall(analytics, "mainMenuClickButtons(6)");
+    hud.shop->alsoCall(analytics, "mainMenuClickButtons", 6);
     hud.shop->alsoCall(analytics, "RoadMap(School,Shop)");
   }
-  if (hud.settings) hud.settings->alsoCall(analytics, "mainMenuClickButtons(8)");
+  if (hud.settings) hud.settings->alsoCall(analytics, "mainMenuClickButtons", 8);
 }
 
 }  // namespace game

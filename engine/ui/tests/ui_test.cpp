@@ -261,10 +261,12 @@ class Noter : public Cloneable<Noter, Behaviour> {
   Noter() {
     bind("One", &Noter::One);
     bind("Two", &Noter::Two);
+    bind("Count", &Noter::Count);
   }
   Noter(const Noter&) = default;
   void One() { journal->push_back(object().name() + ".One"); }
   void Two() { journal->push_back(object().name() + ".Two"); }
+  void Count(int n) { journal->push_back(object().name() + ".Count " + std::to_string(n)); }
 };
 
 TEST_F(UiTest, APressRunsTheBoundOperationThenEveryOtherInTheOrderAdded) {
@@ -284,10 +286,11 @@ TEST_F(UiTest, APressRunsTheBoundOperationThenEveryOtherInTheOrderAdded) {
   button.alsoCall(doomed, "One");
   button.alsoCall(first, "Missing");
   button.alsoCall(first, "One");
+  button.alsoCall(second, "Count", 3);
 
   EXPECT_TRUE(ui->pressAt(at(-80.0f, 0.0f)));
   EXPECT_EQ(target->pressed, 1);
-  EXPECT_EQ(journal, (std::vector<std::string>{"Second.Two", "Doomed.One", "First.One"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"Second.Two", "Doomed.One", "First.One", "Second.Count 3"}));
   EXPECT_TRUE(log.contains("no operation \"Missing\" on"));
 
   // One that cannot run is logged and skipped; the others still run, and
@@ -297,7 +300,7 @@ TEST_F(UiTest, APressRunsTheBoundOperationThenEveryOtherInTheOrderAdded) {
   button.operation = "Unknown";
   EXPECT_FALSE(ui->pressAt(at(-80.0f, 0.0f)));
   EXPECT_EQ(target->pressed, 1);
-  EXPECT_EQ(journal, (std::vector<std::string>{"Second.Two", "First.One"}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"Second.Two", "First.One", "Second.Count 3"}));
   EXPECT_TRUE(log.contains("Button Canvas/A: no target for operation \"One\""));
 
   // A copy of a panel calls the copies of what it points at within the

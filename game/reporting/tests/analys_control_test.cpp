@@ -135,8 +135,8 @@ TEST(AnalysControl, TheFirstManagerSurvivesSceneSwitchesAndLaterOnesGoWithTheirS
 TEST(AnalysControl, ControlsPressItsOperationsWithTheirArguments) {
   Fixture f;
   AnalysControl& a = f.manager();
-  EXPECT_TRUE(a.call("mainMenuClickButtons(6)"));
-  EXPECT_TRUE(a.call("mainMenuClickButtons(8)"));
+  EXPECT_TRUE(a.call("mainMenuClickButtons", 6));
+  EXPECT_TRUE(a.call("mainMenuClickButtons", 8));
   EXPECT_TRUE(a.call("RoadMap(School,Shop)"));
   EXPECT_EQ(
       f.analytics->lines(),
