@@ -31,6 +31,18 @@ std::size_t count(const data::Field& field, std::size_t fallback) {
   return static_cast<std::size_t>(value);
 }
 
+// A header name is an HTTP token: letters, digits and !#$%&'*+-.^_`|~.
+bool headerName(const std::string& name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!alnum && std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string header(const data::Field& field, const char* what) {
   const std::string text = field.text(kMaxText);
   for (unsigned char c : text) {
@@ -63,7 +75,7 @@ ReportingSettings parseReportingSettings(std::string_view text, std::string_view
       for (const auto& item : headers.value().items()) {
         const data::Field value = headers.member(item.key());
         std::string name = item.key();
-        if (name.empty() || name.find_first_of(": \t\r\n") != std::string::npos) value.fail("not a header name");
+        if (!headerName(name)) value.fail("not a header name (letters, digits and !#$%&'*+-.^_`|~ only)");
         read.upload.headers.emplace_back(std::move(name), header(value, "value"));
       }
     }

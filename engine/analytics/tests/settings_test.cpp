@@ -44,6 +44,7 @@ TEST(ReportingSettings, AFaultIsLoggedWithItsPlaceAndLeavesTheDefaultsWithNoColl
       {R"({"collector": "http://h", "outbox": {"maxRecords": 0}})", "/outbox/maxRecords"},
       {R"({"collector": "http://h", "collectorHeaders": {"X-Key": "a\nInjected: b"}})", "/collectorHeaders/X-Key"},
       {R"({"collector": "http://h", "collectorHeaders": {"Bad Name": "v"}})", "not a header name"},
+      {"{\"collector\": \"http://h\", \"collectorHeaders\": {\"Bad\x7fName\": \"v\"}}", "not a header name"},
       {R"({"collector": "http://h", "upload": [[[[[[1]]]]]]})", "settings.json"},
   };
   for (const Case& c : cases) {
