@@ -145,6 +145,8 @@ TEST_F(ReportingEndToEnd, EveryLevelEventArrivesInOrderAsAnOtlpLogRecordOnceTheC
       "social.app_event  Round Started = 1",
       "social.app_event  Round Complete = 1",
       "progression complete Level 2",
+      // The bot leads on from the last level too: the next one is set up.
+      "progression start Level 3",
   };
   EXPECT_EQ(levelEvents, expected);
   EXPECT_EQ(queued(), 0u);

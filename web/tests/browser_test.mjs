@@ -721,21 +721,22 @@ function levelEvents(records) {
 }
 
 // What the round flow reports for the levels the autoplay's report lines
-// tell of: a level is named by the stored level count, none (0) until the
-// first level completed.
+// tell of: a level is named by the stored level count (0 until a level has
+// completed), and the bot's lead from the last level sets the next one up.
 function expectedLevelEvents(reports) {
   const lines = [];
-  let completed = 0;
+  let stored = 0;
   for (const r of reports) {
-    const name = `Level ${completed ? r.level : 0}`;
+    const name = `Level ${stored}`;
     lines.push(`progression start ${name}`, "social.app_event  Round Started = 1");
     if (r.result === "complete") {
       lines.push("social.app_event  Round Complete = 1", `progression complete ${name}`);
-      ++completed;
+      stored = r.level + 1;
     } else {
       lines.push(`progression fail ${name}`);
     }
   }
+  lines.push(`progression start Level ${stored}`);
   return lines;
 }
 
