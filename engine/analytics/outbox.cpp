@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 #include "engine/analytics/outbox_index.h"
@@ -108,6 +109,19 @@ void IndexedOutbox::restore(std::deque<Entry> entries, std::int64_t nextSequence
     ++dropped_;
   }
   if (dropThrough) storeRemoveThrough(*dropThrough);
+}
+
+std::int64_t IndexedOutbox::storedNumber(std::string_view name) {
+  const std::optional<std::string> text = value(name);
+  if (!text) return 0;
+  std::int64_t number = 0;
+  const char* end = text->data() + text->size();
+  const auto [at, ec] = std::from_chars(text->data(), end, number);
+  if (ec != std::errc() || at != end) {
+    debug::warning("outbox: its value \"" + std::string(name) + "\" is not a number; read as 0");
+    return 0;
+  }
+  return number;
 }
 
 }  // namespace detail

@@ -31,6 +31,9 @@ class IndexedOutbox : public Outbox {
   // What the storage holds at open; entries oldest first. Limits that have
   // shrunk since are applied at once.
   void restore(std::deque<Entry> entries, std::int64_t nextSequence, std::int64_t dropped);
+  // A named value kept as a number; 0 when there is none or it is not one
+  // (logged).
+  std::int64_t storedNumber(std::string_view name);
 
   // Keeps the record (when there is one) and, in the same step, drops every
   // record up to `dropThrough` and keeps the new drop count. False (logged)

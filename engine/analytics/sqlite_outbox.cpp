@@ -86,7 +86,7 @@ class SqliteOutbox final : public detail::IndexedOutbox {
       entries.push_back({sqlite3_column_int64(s, 0), static_cast<std::size_t>(sqlite3_column_int64(s, 1))});
     }
     if (rc != SQLITE_DONE) return false;
-    restore(std::move(entries), number(kNext), number(kDropped));
+    restore(std::move(entries), storedNumber(kNext), storedNumber(kDropped));
     return true;
   }
 
@@ -110,17 +110,6 @@ class SqliteOutbox final : public detail::IndexedOutbox {
   }
 
  private:
-  std::int64_t number(const char* name) {
-    const std::optional<std::string> text = value(name);
-    if (!text) return 0;
-    try {
-      return std::stoll(*text);
-    } catch (const std::exception&) {
-      debug::warning("outbox: " + file_.string() + " holds a bad \"" + name + "\"; read as 0");
-      return 0;
-    }
-  }
-
   bool put(std::string_view name, std::string_view value) {
     sqlite3_stmt* s = setValue_.get();
     const bool ok =

@@ -118,9 +118,9 @@ class WebOutbox final : public detail::IndexedOutbox {
   void load(const nlohmann::json& found) {
     std::deque<Entry> entries;
     for (const auto& e : found) entries.push_back({e.at(0).get<std::int64_t>(), e.at(1).get<std::size_t>()});
-    const std::int64_t next = number("next");
+    const std::int64_t next = storedNumber("next");
     firstKept_ = entries.empty() ? std::max<std::int64_t>(next, 1) : entries.front().sequence;
-    restore(std::move(entries), next, number("dropped"));
+    restore(std::move(entries), next, storedNumber("dropped"));
   }
 
   std::optional<std::string> value(std::string_view name) override {
@@ -134,16 +134,6 @@ class WebOutbox final : public detail::IndexedOutbox {
  private:
   std::string valueKey(std::string_view name) const { return name_ + "#" + std::string(name); }
   std::string recordKey(std::int64_t sequence) const { return name_ + ":" + std::to_string(sequence); }
-
-  std::int64_t number(const char* name) {
-    const std::optional<std::string> text = value(name);
-    if (!text) return 0;
-    try {
-      return std::stoll(*text);
-    } catch (const std::exception&) {
-      return 0;
-    }
-  }
 
   void failed(const char* what) {
     debug::error(std::string("outbox: could not ") + what + " in localStorage (full or blocked)");

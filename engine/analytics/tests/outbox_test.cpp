@@ -110,6 +110,15 @@ TEST(SqliteOutbox, RecordsValuesAndDropsSurviveReopeningAndSequencesAreNeverReus
   outbox.reset();
   outbox = openSqliteOutbox(file, {1, 1000});
   EXPECT_EQ(bodies(*outbox), std::vector<std::string>{"e"});
+
+  // A damaged count reads as none, and says so.
+  debug::Capture log;
+  outbox->setValue("dropped", "many");
+  outbox.reset();
+  outbox = openSqliteOutbox(file, {1, 1000});
+  EXPECT_EQ(outbox->dropped(), 0);
+  EXPECT_EQ(bodies(*outbox), std::vector<std::string>{"e"});
+  EXPECT_TRUE(log.contains("its value \"dropped\" is not a number"));
 }
 
 TEST(SqliteOutbox, RecordsThatLeaveTheFileBehindItsBackDoNotHoldUpTheQueue) {
