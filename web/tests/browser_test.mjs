@@ -359,6 +359,14 @@ async function until(page, condition, frames, what) {
 // "i0" no), or null before the question is answered.
 const storedConsent = (page) => page.evaluate(() => localStorage.getItem("skater.progress:ReportingConsent"));
 
+// Answers the first launch's question about reporting with NO, the lower of
+// its two buttons; until then it covers the start panel.
+async function declineReporting(page) {
+  await page.touchscreen.tap(195, 565);
+  await page.waitForFunction(() => localStorage.getItem("skater.progress:ReportingConsent") === "i0", null,
+                             {timeout: 10000});
+}
+
 // Fingers on the screen as CDP touch events. A press or a move lists every
 // finger down; a release lists the fingers that lift.
 function touchScreen(cdp) {
@@ -421,9 +429,7 @@ test("the game runs in its window: a tap starts the level, a finger steers, the 
   await page.touchscreen.tap(195, 422);
   await until(page, `g.frames > ${asked.frames + 10}`, 60, "frames after a tap on the question");
   assert.equal((await gameStatus(page)).result, "ready", "a tap on the question started the level");
-  await page.touchscreen.tap(195, 565);
-  await page.waitForFunction(() => localStorage.getItem("skater.progress:ReportingConsent") === "i0", null,
-                             {timeout: 10000});
+  await declineReporting(page);
   await page.touchscreen.tap(195, 422);
   await until(page, "g.result === 'playing'", 120, "a tap on the start panel starts the ride");
   await page.waitForFunction(() => window.skaterPage.audio.every((state) => state === "running"), null,
@@ -459,12 +465,15 @@ test("the game runs in its window: a tap starts the level, a finger steers, the 
   // The panel's control (NEXT, or RESTART after a crash) shows up a moment
   // later below the panel's middle; a finger taps it until a level is set up
   // in the freshly loaded scene.
+  // The status is looked at before each tap: a tap once the next level is
+  // ready would start its ride.
   for (let tries = 0; ; ++tries) {
-    await page.touchscreen.tap(195, 541);
     const g = await gameStatus(page);
     if (g.result === "ready" || g.result === "loading") break;
     assert.ok(tries < 40, `the outcome's control did not lead on: ${JSON.stringify(g)}`);
-    await until(page, `g.frames >= ${g.frames + 15} || g.result === 'ready'`, 600, "frames after a tap");
+    await page.touchscreen.tap(195, 541);
+    await until(page, `g.frames >= ${g.frames + 15} || g.result === 'ready' || g.result === 'loading'`, 600,
+                "frames after a tap");
   }
   const next = await until(page, "g.result === 'ready'", 600, "the next try is set up");
   assert.equal(next.level, complete ? 2 : 1, JSON.stringify(next));
@@ -629,6 +638,7 @@ test("the page can be installed on a phone's home screen, and a second load with
   const {context, page, errors} = await phonePage();
   await page.goto(`${origin}/`);
   await until(page, "g.result === 'ready'", 600, "the level is set up");
+  await declineReporting(page);
   // Ready once the service worker has kept the whole build.
   assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.ready).active.state), "activated");
   const cdp = await context.newCDPSession(page);
