@@ -24,6 +24,11 @@ constexpr float kTau = 2.0f * kPi;
 // him, so that he carves with it; the torso adds a little more.
 constexpr float kLeanReach = 1.2f;
 constexpr float kTorsoLeanShare = 0.35f;
+// How far below standing straight the rider's hips sit on the board, in his
+// idle stance, riding and the trick alike (so that no change of state jumps):
+// there are no knees, so his planted feet stand apart along the board, the
+// left one ahead, and the hips' small dips only move them a little.
+constexpr float kRidingCrouch = 0.03f;
 
 // The shortest rotation taking direction a to direction b.
 Quat turn(const Vec3& a, const Vec3& b) {
@@ -75,10 +80,9 @@ StickmanPoseAngles stickmanMotion(std::string_view state, float t, float blend) 
   const float s = engine::portable::sin(kTau * t);
   const float dip = 0.5f - 0.5f * engine::portable::cos(kTau * t);  // 0 at the cycle's ends, 1 halfway
   if (state == "Move") {
-    // Riding: both feet on the deck; the hips give with the cycle (there are
-    // no knees: the planted feet spread along the board instead, the left
-    // one ahead) and the arms swing loosely.
-    p.pelvis.y = -0.03f * dip;
+    // Riding: both feet on the deck; the hips give a little with the cycle
+    // and the arms swing loosely.
+    p.pelvis.y = -kRidingCrouch - 0.02f * dip;
     p.torso = Vec3(8.0f + 4.0f * dip, 0.0f, 0.0f);
     p.head = Vec3(-6.0f, 0.0f, 0.0f);
     p.armL = Vec3(-12.0f * s, 0.0f, -4.0f);
@@ -88,7 +92,7 @@ StickmanPoseAngles stickmanMotion(std::string_view state, float t, float blend) 
     // forward for balance.
     const float half = engine::portable::sin(kPi * t);
     const float e = half * half;
-    p.pelvis.y = -0.09f * e;
+    p.pelvis.y = -kRidingCrouch - 0.07f * e;
     p.torso = Vec3(22.0f * e, 0.0f, 0.0f);
     p.head = Vec3(-18.0f * e, 0.0f, 0.0f);
     p.armL = Vec3(-40.0f * e, 0.0f, -12.0f * e);
@@ -105,7 +109,9 @@ StickmanPoseAngles stickmanMotion(std::string_view state, float t, float blend) 
     p.armL = Vec3(0.0f, 0.0f, -(140.0f + 15.0f * s));
     p.armR = Vec3(0.0f, 0.0f, 140.0f + 15.0f * s);
   } else if (state == "Idle") {
-    p.pelvis.y = -0.012f * dip;
+    // Standing on the board as he rides, breathing.
+    p.pelvis.y = -kRidingCrouch;
+    p.torso = Vec3(2.0f * dip, 0.0f, 0.0f);
     p.armL = Vec3(3.0f * s, 0.0f, 0.0f);
     p.armR = Vec3(-3.0f * s, 0.0f, 0.0f);
   } else if (state == "Walk" || state == "Run" || state == "Push") {
