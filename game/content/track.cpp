@@ -57,11 +57,13 @@ SceneObject& sideWall(SceneObject& parent, std::string name, float side, float d
 // A lamp panel, lying flat once its ceiling piece is laid along the ceiling.
 engine::ObjectPtr lampTemplate() {
   engine::ObjectPtr lamp = SceneObject::create("Lamp");
-  // A fitting with a metal rim round its light, so that from below it reads
-  // as a lamp on the ceiling and not as a flat bright patch beside the HUD.
+  // A fitting with a rim round its light, long along the corridor: the
+  // ceiling only ever shows behind the HUD's top rows, and there a lamp
+  // lying across would read as one more flat bar of the HUD, where one
+  // along the corridor narrows toward the far end as the walls do.
   SceneObject& fitting =
-      parts::visual(*lamp, "Fitting", parts::box({1.6f, 0.12f, 0.66f}), m::metal(), Vec3(0.0f), aboutX(-90.0f));
-  parts::visual(fitting, "Light", parts::box({1.3f, 0.02f, 0.4f}), m::lamp(), {0.0f, -0.06f, 0.0f});
+      parts::visual(*lamp, "Fitting", parts::box({0.66f, 0.12f, 1.6f}), m::ceiling(), Vec3(0.0f), aboutX(-90.0f));
+  parts::visual(fitting, "Light", parts::box({0.4f, 0.02f, 1.3f}), m::lamp(), {0.0f, -0.06f, 0.0f});
   return lamp;
 }
 
@@ -481,8 +483,10 @@ FinishArea makeFinishArea() {
   for (float side : {-1.0f, 1.0f}) {
     parts::visual(line, "ArchPost", parts::box({0.3f, 2.9f, 0.3f}), m::finishLight(), {side * 3.7f, 1.45f, 0.0f});
   }
-  parts::visual(line, "Banner", parts::box({7.7f, 0.62f, 0.15f}), m::finishDark(), {0.0f, 2.6f, 0.0f});
-  parts::signText(line, "FINISH", 0.5f, kSignThickness, m::finishDark(), {1.0f, 1.0f, 1.0f, 1.0f},
+  // Light, so that passing close under the camera it flashes by rather than
+  // blacking out a band of the view.
+  parts::visual(line, "Banner", parts::box({7.7f, 0.62f, 0.15f}), m::finishLight(), {0.0f, 2.6f, 0.0f});
+  parts::signText(line, "FINISH", 0.5f, kSignThickness, m::finishLight(), {0.08f, 0.08f, 0.08f, 1.0f},
                   {0.0f, 2.6f, 0.077f});
   out.finishLine = &line;
 
