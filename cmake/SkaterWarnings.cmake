@@ -8,7 +8,20 @@ if(EMSCRIPTEN)
   string(APPEND CMAKE_CXX_FLAGS " -fwasm-exceptions")
   string(APPEND CMAKE_EXE_LINKER_FLAGS " -fwasm-exceptions -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1")
   target_compile_options(skater_options INTERFACE -Wno-deprecated-experimental-coroutine -sUSE_SDL=0)
+  # -O2 plays as fast as -O3 in the browser (the autoplay under node) and
+  # downloads 20 KiB less.
+  target_compile_options(skater_options INTERFACE -O2)
+  target_link_options(skater_options INTERFACE -O2)
 endif()
+
+# Sources of `target` that run once (a scene's or a record's building, the
+# shop's screen), compiled for size in the browser build; -Os everywhere
+# would make the game five times slower there.
+function(skater_small_in_browser target)
+  if(EMSCRIPTEN)
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Os)
+  endif()
+endfunction()
 if(SKATER_FUZZ)
   # Coverage for libFuzzer everywhere; the fuzz executables add its main.
   # UBSan's check of calls through function pointers is left out: with the
