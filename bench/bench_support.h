@@ -17,8 +17,8 @@
 
 namespace bench {
 
-// The shipped level record with the most objects (3,475 once built): the
-// worst case for the game's benchmarks.
+// The shipped level record with the most objects (2,972 under its level root
+// once built, 463 colliders): the worst case for the game's benchmarks.
 constexpr int kLargestRecord = 25;
 
 // A fresh, empty progress folder for one benchmark, removed afterwards; the

@@ -74,16 +74,19 @@ void BM_SchoolFrameWhileRiding(benchmark::State& state) {
     state.SkipWithError("no rider in the scene");
     return;
   }
-  rider->GameEnd = false;
+  // The letters bot rides him past the obstacles and pedestrians, as a
+  // player would: a crash or the finish would stop the work measured.
+  auto bot = game::Autoplay::attach(school.runtime, game::AutoplaySettings{});
+  for (int i = 0; i < 600 && rider->GameEnd; ++i) school.runtime.frame(kDt);
   for (int i = 0; i < 30; ++i) school.runtime.frame(kDt);
   for (auto _ : state) {
-    // Keep him riding: a crash or the finish would stop the work measured.
     if (rider->GameEnd) {
       state.SkipWithError("the rider stopped riding");
-      return;
+      break;
     }
     school.runtime.frame(kDt);
   }
+  if (bot) bot->detach();
 }
 BENCHMARK(BM_SchoolFrameWhileRiding)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
