@@ -1,7 +1,8 @@
 # The fonts as the browser build ships them: cut down with fontTools'
-# pyftsubset to the characters of assets/fonts/glyphs.txt, their hinting
-# dropped (stb_truetype does not read it) and their name table (copyright and
-# licence) kept whole, beside the licence and authors files. Target
+# pyftsubset to the characters of assets/fonts/glyphs.txt, their hinting and
+# their layout tables (kerning, substitutions) dropped (stb_truetype reads no
+# hinting, and the engine asks for no kerning) and their name table
+# (copyright and licence) kept whole, beside the licence and authors files. Target
 # `shipped_fonts` makes them in ${SKATER_SHIPPED_ASSETS}/fonts; the web build
 # preloads them in place of the full fonts, and the native font and render
 # tests check that they still hold every character the game shows.
@@ -21,7 +22,7 @@ foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
   add_custom_command(OUTPUT ${_fonts_out}/${font}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_fonts_out}
     COMMAND ${SKATER_PYFTSUBSET} ${_fonts_in}/${font} --unicodes-file=${_glyphs} --no-hinting --notdef-outline
-            --drop-tables+=FFTM
+            --drop-tables+=FFTM,GPOS,GSUB,GDEF,kern
             "--name-IDs=*" "--name-languages=*" --output-file=${_fonts_out}/${font}
     DEPENDS ${_fonts_in}/${font} ${_glyphs}
     COMMENT "Cutting ${font} down to the characters of glyphs.txt"

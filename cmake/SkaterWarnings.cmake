@@ -14,9 +14,10 @@ if(EMSCRIPTEN)
   target_link_options(skater_options INTERFACE -O2)
 endif()
 
-# Sources of `target` that run once (a scene's or a record's building, the
-# shop's screen), compiled for size in the browser build; -Os everywhere
-# would make the game five times slower there.
+# Sources of `target` that run now and then, not every frame (building
+# scenes, records and models; the shop and the panels between rounds; the
+# options, the reports and the store), compiled for size in the browser
+# build; -Os everywhere would make the game five times slower there.
 function(skater_small_in_browser target)
   if(EMSCRIPTEN)
     set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Os)

@@ -49,7 +49,9 @@ foreach(dir ${_sdl_dirs})
 endforeach()
 add_library(skater_web_sdl2 STATIC ${_sdl_sources})
 target_include_directories(skater_web_sdl2 SYSTEM PUBLIC "${_sdl}/include")
-target_compile_options(skater_web_sdl2 PRIVATE ${_third_party_flags} -sUSE_SDL=0)
+# SDL's part of a frame is small (the events and the GL context live in the
+# browser's JavaScript): compiled for size.
+target_compile_options(skater_web_sdl2 PRIVATE ${_third_party_flags} -Os -sUSE_SDL=0)
 target_compile_options(skater_web_sdl2 INTERFACE -sUSE_SDL=0)
 # SDL's JavaScript side calls back into these through dynCall.
 # (A file, since a '$' does not pass through CMake, ninja and the shell.)
