@@ -23,6 +23,22 @@ void StickmanDance::onFirstFrame() {
   if (knockedAway_) return;
   anim->setEnabled(true);
   anim->setFloat("Blend", BlendValue);
+  // The dance poses the parts every frame: meanwhile they are neither
+  // simulated nor met (Bullet would drop them, push them apart where they
+  // overlap and test them against the floor every step); the reach trigger
+  // on the dancer's own object hears the rider.
+  setPartsPosed(true);
+}
+
+void StickmanDance::setPartsPosed(bool posed) {
+  for (const auto& ref : childcollider) {
+    Collider* c = ref.get();
+    if (!c) continue;
+    auto* body = c->object().getComponent<engine::RigidBody>();
+    if (!body) continue;
+    c->setEnabled(!posed);
+    body->setKinematic(posed);
+  }
 }
 
 void StickmanDance::onTriggerEnter(Collider& other) {
@@ -38,6 +54,7 @@ void StickmanDance::knockAway(const engine::SceneObject& toucher) {
   knockedAway_ = true;
   engine::require(Audio::instante, "Audio::instante").SoundPlay(sound::kDancer, false);
   anim->setEnabled(false);
+  setPartsPosed(false);
   const engine::Vec3 push = toucher.forward() * kKnockAwayImpulse;
   for (const auto& ref : childcollider) {
     Collider* c = ref.get();

@@ -19,9 +19,12 @@ class StickmanDance : public engine::Cloneable<StickmanDance, engine::Behaviour>
   std::vector<engine::Ref<engine::Collider>> childcollider;  // the colliders of its hierarchy
 
   // The set-up, on the first frame after Finish switched it on: the animator
-  // on, "Blend" set. A dancer already knocked away stays down.
+  // on, "Blend" set, and the body parts kinematic with their colliders off
+  // while the dance poses them.
+  // A dancer already knocked away stays down.
   void onFirstFrame() override;
-  // The knock-away, by the rider.
+  // The knock-away, by the rider: the parts dynamic and their colliders on
+  // again (gravity as it was), each pushed along the toucher's forward.
   void onTriggerEnter(engine::Collider& other) override;
   void onCollisionEnter(const engine::Collision& collision) override;
   // A dancer touched before Finish has started it is knocked away all the same.
@@ -33,6 +36,7 @@ class StickmanDance : public engine::Cloneable<StickmanDance, engine::Behaviour>
 
  private:
   void takeParts();
+  void setPartsPosed(bool posed);
   void knockAway(const engine::SceneObject& toucher);
   bool partsTaken_ = false;
   bool knockedAway_ = false;

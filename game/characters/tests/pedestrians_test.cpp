@@ -229,6 +229,9 @@ TEST(Dancers, FinishStartsEveryDancerOnceAndAgainChangesNothing) {
     ASSERT_NE(dance.anim.get(), nullptr);
     EXPECT_TRUE(dance.anim->enabled());
     EXPECT_EQ(dance.anim->getFloat("Blend"), dance.BlendValue);
+    // Posed by the dance, neither simulated nor met.
+    EXPECT_TRUE(d->findChild("Torso")->getComponent<engine::RigidBody>()->isKinematic());
+    EXPECT_FALSE(d->findChild("Torso")->getComponent<engine::Collider>()->enabled());
   }
   const Vec3 head = group.child(1).findChild("Head")->localPosition();
   street.rideThrough(0.0f, 0.0f);
@@ -256,6 +259,14 @@ TEST(Dancers, ADancerTouchedBeforeFinishStartedItIsKnockedAwayAllTheSame) {
   street.run(2);
   EXPECT_FALSE(touched.getComponent<StickmanDance>()->anim->enabled());
   EXPECT_TRUE(group.child(1).getComponent<StickmanDance>()->anim->enabled());
+  // A dancing one, knocked away, flies off too.
+  SceneObject& dancing = group.child(1);
+  const Vec3 dancingTorso = dancing.findChild("Torso")->position();
+  street.rideThrough(2.0f, -10.0f);
+  street.run(10);
+  EXPECT_LT(dancing.findChild("Torso")->position().z, dancingTorso.z - 1.0f);
+  EXPECT_FALSE(dancing.findChild("Torso")->getComponent<engine::RigidBody>()->isKinematic());
+  EXPECT_TRUE(dancing.findChild("Torso")->getComponent<engine::Collider>()->enabled());
   for (const debug::Line& line : log.lines()) EXPECT_NE(line.level, debug::Level::Error) << line.text;
 }
 
