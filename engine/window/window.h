@@ -1,7 +1,8 @@
 #pragma once
 // The app shell on SDL2: a window with a GL ES 3 context, the event pump and
-// the frame loop. One call of runFrame() is one frame, so a browser build can
-// drive the same loop from its animation callback.
+// the frame loop. One call of runFrame() is one turn of the loop, so a browser
+// build can drive the same loop from its animation callback; the window's
+// pacing (Pacing) decides which turns run a frame.
 #include <cstdint>
 #include <functional>
 #include <map>
