@@ -640,7 +640,10 @@ test("the page can be installed on a phone's home screen, and a second load with
   await until(page, "g.result === 'ready'", 600, "the level is set up");
   await declineReporting(page);
   // Ready once the service worker has kept the whole build.
-  assert.equal(await page.evaluate(async () => (await navigator.serviceWorker.ready).active.state), "activated");
+  const worker = await page.evaluate(() => Promise.race([
+    navigator.serviceWorker.ready.then((registration) => registration.active.state),
+    new Promise((resolve) => setTimeout(() => resolve("no service worker within 30 s"), 30000))]));
+  assert.equal(worker, "activated");
   const cdp = await context.newCDPSession(page);
   const manifest = await cdp.send("Page.getAppManifest");
   assert.deepEqual(manifest.errors, [], manifest.data);
