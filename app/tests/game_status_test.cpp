@@ -49,7 +49,9 @@ TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
       std::vector<std::string>& seen = steps[static_cast<std::size_t>(s.level)];
       if (seen.empty() || seen.back() != s.result) seen.push_back(s.result);
       EXPECT_LE(s.lettersMatched, s.lettersTotal);
-      if (s.result == "ready") EXPECT_FALSE(s.pastFinishLine);
+      if (s.result == "ready") {
+        EXPECT_FALSE(s.pastFinishLine);
+      }
       if (s.result == "playing" && s.level == 1) {
         // Letters are never uncounted while a level is ridden.
         if (!matchedWhilePlaying.empty()) {

@@ -11,6 +11,7 @@
 
 #include "engine/analytics/outbox_index.h"
 #include "engine/core/log.h"
+#include "engine/store/sqlite_fault.h"
 
 namespace engine {
 
@@ -189,19 +190,9 @@ class SqliteOutbox final : public detail::IndexedOutbox {
   Statement insert_, deleteThrough_, select_, getValue_, setValue_;
 };
 
-enum class Fault { None, Corrupt, Unusable };
-
-Fault classify(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_FORMAT:
-    case SQLITE_ERROR:  // a schema that is not ours
-      return Fault::Corrupt;
-    default:
-      return Fault::Unusable;
-  }
-}
+// The outbox prepares its statements against its own table from the start,
+// so a statement that does not fit it is a file that is not ours.
+using Fault = store::SqliteFault;
 
 struct Attempt {
   std::unique_ptr<SqliteOutbox> outbox;
@@ -214,7 +205,7 @@ Attempt tryOpen(const fs::path& file, OutboxLimits limits) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](int code) {
-    out.fault = classify(code);
+    out.fault = store::sqliteSchemaFault(code);
     out.why = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     sqlite3_close(db);
     return std::move(out);
@@ -230,7 +221,7 @@ Attempt tryOpen(const fs::path& file, OutboxLimits limits) {
   auto outbox = std::make_unique<SqliteOutbox>(db, file, limits);
   // From here the outbox owns the handle.
   if (!outbox->prepared() || !outbox->load()) {
-    out.fault = classify(sqlite3_errcode(db));
+    out.fault = store::sqliteSchemaFault(sqlite3_errcode(db));
     out.why = sqlite3_errmsg(db);
     return out;
   }

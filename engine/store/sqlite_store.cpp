@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/store/sqlite_fault.h"
 #include "engine/store/store.h"
 
 namespace engine::store {
@@ -17,21 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Why a file could not be opened as a store. A corrupt file is ours to move
-// aside; an unusable one (permissions, a lock held by another process, a full
-// disk) may hold good data, so it is left alone.
-enum class Fault { None, Corrupt, Unusable };
-
-Fault classify(int rc) {
-  switch (rc & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_FORMAT:
-      return Fault::Corrupt;
-    default:
-      return Fault::Unusable;
-  }
-}
+using Fault = SqliteFault;
 
 // How long a statement waits for a lock that another process holds. Opening
 // may wait longer (no frame runs yet, and another process may be finishing a
@@ -258,7 +245,7 @@ Attempt tryOpen(const fs::path& file) {
   };
   auto sqliteFail = [&](int rc) {
     std::string why = connection->db ? sqlite3_errmsg(connection->db) : sqlite3_errstr(rc);
-    return fail(classify(rc), std::move(why));
+    return fail(sqliteFault(rc), std::move(why));
   };
 
   int rc = sqlite3_open_v2(file.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -324,8 +311,7 @@ Attempt tryOpen(const fs::path& file) {
   if (rc == SQLITE_OK) rc = prepare("ROLLBACK", &connection->rollback);
   if (rc == SQLITE_OK && !tables.empty()) rc = useWal();
   if (rc != SQLITE_OK) {
-    // A statement that does not fit the table (SQLITE_ERROR) means the schema is not ours.
-    const Fault fault = (rc & 0xff) == SQLITE_ERROR ? Fault::Corrupt : classify(rc);
+    const Fault fault = sqliteSchemaFault(rc);
     return fail(fault,
                 std::string(fault == Fault::Corrupt ? "table \"kv\" is not the store's: " : "") + sqlite3_errmsg(db));
   }
