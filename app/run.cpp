@@ -61,6 +61,16 @@ fs::path assetsDir(const Options& options, const fs::path& executable) {
 
 fs::path progressFile(const fs::path& dataDir) { return dataDir / "progress.sqlite"; }
 
+namespace {
+
+// Where the run keeps progress, as the store it opened says.
+std::string progressPlace(engine::Runtime& runtime) {
+  const auto& store = runtime.get<engine::store::KeyValueStore>();
+  return store.place() + (store.saveState() == engine::store::SaveState::CannotSave ? " (not saved)" : "");
+}
+
+}  // namespace
+
 void provideServices(engine::Runtime& runtime, const fs::path& dataDir, const fs::path& assets, bool sound) {
 #ifdef __EMSCRIPTEN__
   // In the browser the page's localStorage is what survives a reload.
@@ -118,7 +128,6 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
   settings.seed = options.seed;
   engine::Runtime runtime(settings);
 
-  const fs::path storeFile = progressFile(*data);
   // The player's window sounds; headless runs and screenshots stay silent.
   provideServices(runtime, *data, assets, !options.headless && !options.screenshot);
   std::ostream& banner = options.dumpScene ? err : out;
@@ -141,7 +150,7 @@ int run(const Options& options, const fs::path& executable, std::ostream& out, s
     banner << options.frames << " frames of ";
   }
   banner << options.dt << " s, seed " << options.seed << "\n"
-         << "skater: progress in " << storeFile.string() << "\n"
+         << "skater: progress in " << progressPlace(runtime) << "\n"
          << "skater: assets from " << assets.string() << "\n"
          << std::flush;
 

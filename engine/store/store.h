@@ -67,6 +67,9 @@ class KeyValueStore {
   void write(const Batch& batch);
 
   SaveState saveState() const { return state_; }
+  // Where the values are kept (a file, "localStorage", "memory"), for log
+  // lines.
+  virtual std::string place() const = 0;
   // Values that wait in memory for lasting storage.
   std::size_t waitingValues() const { return waiting_.size(); }
   // Tries the waiting values again now.
@@ -84,9 +87,6 @@ class KeyValueStore {
   virtual std::optional<Value> load(std::string_view key) = 0;
   // Puts every value into lasting storage in one all-or-none step.
   virtual SaveResult save(const Values& values) = 0;
-  // Where the values are kept, for log lines.
-  virtual std::string place() const = 0;
-
   // For a backend that finds at open that it cannot save (it logs why).
   void setSaveState(SaveState state) { state_ = state; }
   // For a backend whose lasting storage failed to give a value back (not

@@ -107,6 +107,8 @@ TEST(SqliteStore, ReopenedStoreKeepsValuesWithTheirTypesAndMakesItsFolder) {
 // Every write that has returned is on disk: a process killed with SIGKILL in
 // the middle of a stream of writes loses none that it reported done.
 TEST(SqliteStore, WritesCommittedBeforeSigkillSurviveIt) {
+  // append, not "n" + std::to_string(i), which g++ 12 at -O2 wrongly warns of (-Wrestrict)
+  const auto numbered = [](const char* prefix, int i) { return std::string(prefix).append(std::to_string(i)); };
   TempDir dir;
   const fs::path file = dir.path() / "progress.sqlite";
   int fds[2];
@@ -118,8 +120,8 @@ TEST(SqliteStore, WritesCommittedBeforeSigkillSurviveIt) {
     engine::debug::setEcho(false);
     auto store = openSqliteStore(file);
     for (int i = 0; i < 1000000; ++i) {
-      store->setInt("n" + std::to_string(i), i);
-      store->setString("s" + std::to_string(i), "value " + std::to_string(i));
+      store->setInt(numbered("n", i), i);
+      store->setString(numbered("s", i), numbered("value ", i));
       store->setInt("last", i);
       if (write(fds[1], &i, sizeof i) != sizeof i) break;
     }
@@ -144,8 +146,8 @@ TEST(SqliteStore, WritesCommittedBeforeSigkillSurviveIt) {
   EXPECT_FALSE(log.contains("moved it aside"));
   EXPECT_GE(store->getInt("last", -1), reported);
   for (int i = 0; i <= reported; ++i) {
-    ASSERT_EQ(store->getInt("n" + std::to_string(i)), i) << i;
-    ASSERT_EQ(store->getString("s" + std::to_string(i)), "value " + std::to_string(i)) << i;
+    ASSERT_EQ(store->getInt(numbered("n", i)), i) << i;
+    ASSERT_EQ(store->getString(numbered("s", i)), numbered("value ", i)) << i;
   }
 }
 
