@@ -36,12 +36,18 @@ set(_third_party_flags -w -O2)
 
 # --- SDL 2: its source list compiled against SDL_config_emscripten.h (which
 # SDL_config.h picks for __EMSCRIPTEN__). Threads are off there, so the
-# generic thread stubs stand in.
+# generic thread stubs stand in. The game asks SDL for a window, its GL
+# context, events and time only (its sound is OpenAL's, its vibration the
+# page's): SDL's own audio, joystick, sensor, power, render and YUV code is
+# left out, and so are its software blitters (SDL_LEAN_AND_MEAN), which only
+# surfaces need and the game blits none. A call into what is left out fails
+# with SDL's "not built with ... support" error instead of working.
 set(_sdl_dirs
-  . atomic audio audio/emscripten audio/dummy audio/disk cpuinfo dynapi events file filesystem/emscripten
-  haptic haptic/dummy hidapi joystick joystick/emscripten loadso/dlopen locale locale/emscripten misc
-  misc/emscripten power power/emscripten render render/software render/opengles2 sensor sensor/dummy stdlib
-  thread thread/generic timer timer/unix video video/emscripten video/yuv2rgb)
+  . atomic cpuinfo dynapi events file filesystem/emscripten loadso/dlopen locale locale/emscripten misc
+  misc/emscripten stdlib thread thread/generic timer timer/unix video video/emscripten)
+set(_sdl_disabled SDL_LEAN_AND_MEAN SDL_AUDIO_DISABLED SDL_JOYSTICK_DISABLED SDL_SENSOR_DISABLED SDL_POWER_DISABLED
+                  SDL_RENDER_DISABLED)
+list(TRANSFORM _sdl_disabled APPEND =1)
 set(_sdl_sources)
 foreach(dir ${_sdl_dirs})
   file(GLOB found CONFIGURE_DEPENDS "${_sdl}/src/${dir}/*.c")
@@ -49,6 +55,7 @@ foreach(dir ${_sdl_dirs})
 endforeach()
 add_library(skater_web_sdl2 STATIC ${_sdl_sources})
 target_include_directories(skater_web_sdl2 SYSTEM PUBLIC "${_sdl}/include")
+target_compile_definitions(skater_web_sdl2 PRIVATE ${_sdl_disabled})
 # SDL's part of a frame is small (the events and the GL context live in the
 # browser's JavaScript): compiled for size.
 target_compile_options(skater_web_sdl2 PRIVATE ${_third_party_flags} -Os -sUSE_SDL=0)
