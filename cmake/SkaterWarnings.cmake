@@ -12,6 +12,13 @@ if(EMSCRIPTEN)
   # downloads 20 KiB less.
   target_compile_options(skater_options INTERFACE -O2)
   target_link_options(skater_options INTERFACE -O2)
+  if(NOT SKATER_CORE_ONLY)
+    # The game and its libraries are optimised as one program at the link:
+    # 12 KiB less to download, and it plays as fast.
+    string(APPEND CMAKE_C_FLAGS " -flto")
+    string(APPEND CMAKE_CXX_FLAGS " -flto")
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -flto")
+  endif()
 endif()
 
 # Sources of `target` that run now and then, not every frame (building
