@@ -49,6 +49,12 @@ void Collider::setMeetsByBounds(bool byBounds) {
   shapeChanged();
 }
 
+void Collider::setMetOnlyByBounds(bool onlyByBounds) {
+  if (metOnlyByBounds_ == onlyByBounds) return;
+  metOnlyByBounds_ = onlyByBounds;
+  shapeChanged();
+}
+
 void Collider::setCenter(const Vec3& center) {
   if (!finite(center)) {
     debug::error("Collider center is not finite on " + where(*this) + "; kept");

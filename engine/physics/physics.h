@@ -21,6 +21,12 @@
 // exact for boxes that are not turned and rough for other shapes (a sphere
 // meets it a little early across a corner); its pairs keep the rules below.
 //
+// A trigger set to be met only by bounds (Collider::setMetOnlyByBounds) is
+// met by the triggers that meet by bounds and by nothing else: no shape is
+// ever tested against it. It marks out a stretch of the world for a volume
+// that sweeps it (a piece of track switched off once the volume has left it),
+// and the bodies that stand or walk inside it all along cost nothing.
+//
 // A pair produces events only where at least one side has a rigid body: two
 // colliders without a body never meet (a trigger without a body does not see
 // the static boxes around it). Colliders of the same rigid body never meet.
@@ -98,6 +104,10 @@ class Collider : public ComponentKind<Collider> {
   // this says.
   bool meetsByBounds() const { return meetsByBounds_; }
   void setMeetsByBounds(bool byBounds);
+  // Whether, as a trigger, only triggers that meet by bounds meet it (see
+  // Contacts above); a solid collider is met by its shape whatever this says.
+  bool metOnlyByBounds() const { return metOnlyByBounds_; }
+  void setMetOnlyByBounds(bool onlyByBounds);
   // Offset of the shape in the object's own axes (scaled with the object).
   const Vec3& center() const { return center_; }
   void setCenter(const Vec3& center);
@@ -123,6 +133,7 @@ class Collider : public ComponentKind<Collider> {
 
   bool trigger_ = false;
   bool meetsByBounds_ = false;
+  bool metOnlyByBounds_ = false;
   Vec3 center_{0.0f};
   detail::WorldLink<detail::ColliderProxy> link_;
 };

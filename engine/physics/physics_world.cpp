@@ -35,10 +35,13 @@ enum : int { kColliderTag = 1, kBodyTag = 2 };
 
 // Objects with a rigid body meet everything; objects without one meet only
 // those with one. Bullet's default groups would put a kinematic body and a
-// sensor both in the static group, where they never pair.
+// sensor both in the static group, where they never pair. A trigger met only
+// by bounds pairs with nothing in Bullet: its group is in no mask and its
+// mask is empty, but the broadphase's look-ups still find it.
 constexpr int kStaticGroup = 1;
 constexpr int kBodyGroup = 2;
 constexpr int kAllGroups = kStaticGroup | kBodyGroup;
+constexpr int kBoundsOnlyGroup = 4;
 
 struct BodyProxy;
 
@@ -77,6 +80,8 @@ struct ColliderProxy {
   bool trigger = false;
   // A trigger that meets by bounds: not in Bullet, looked up after each step.
   bool byBounds = false;
+  // A trigger met only by those that meet by bounds: in Bullet, paired with nothing.
+  bool onlyByBounds = false;
   std::unique_ptr<BoundsCache> bounds;
   bool dirty = false;
   // A centred sphere: turning in place changes nothing that Bullet sees.
@@ -325,6 +330,7 @@ struct PhysicsWorld::Impl : TransformListener {
     c.shape = collider.makeShape(c.scale);
     c.trigger = collider.isTrigger();
     c.byBounds = c.trigger && collider.meetsByBounds();
+    c.onlyByBounds = c.trigger && !c.byBounds && collider.metOnlyByBounds();
     c.turnsFreely = collider.turnsFreely() && collider.center() == Vec3(0.0f);
     c.body = resolveBody(collider);
     c.resolvedHierarchy = o.hierarchyVersion();
@@ -352,12 +358,25 @@ struct PhysicsWorld::Impl : TransformListener {
     if (c.body) {
       c.body->triggers.push_back(&c);
       object.forceActivationState(DISABLE_DEACTIVATION);
-      world.addCollisionObject(&object, detail::kBodyGroup, detail::kAllGroups);
     } else {
       object.forceActivationState(ISLAND_SLEEPING);
-      addStill(object);
       ++stillVersion;
     }
+    if (c.onlyByBounds) {
+      addUnpaired(object);
+    } else if (c.body) {
+      world.addCollisionObject(&object, detail::kBodyGroup, detail::kAllGroups);
+    } else {
+      addStill(object);
+    }
+  }
+
+  // Into the broadphase, where the look-ups of triggers that meet by bounds
+  // find it, without searching its partners: it has none.
+  void addUnpaired(btCollisionObject& object) {
+    broadphase.m_deferedcollide = true;
+    world.addCollisionObject(&object, detail::kBoundsOnlyGroup, 0);
+    broadphase.m_deferedcollide = false;
   }
 
   // A still collider meets only bodies, and a level brings hundreds of them

@@ -91,6 +91,9 @@ void depthTrigger(engine::SceneObject& object, const engine::Vec3& size, float b
   collider.setSize(size);
   collider.setCenter({0.0f, baseY + size.y * 0.5f, -size.z * 0.5f});
   collider.setTrigger(true);
+  // Only the cleaner volume, which meets by bounds, needs to see it: the
+  // rider and the people walking inside it all along never test it.
+  collider.setMetOnlyByBounds(true);
 }
 
 }  // namespace game::content::parts

@@ -35,7 +35,8 @@ void signText(engine::SceneObject& parent, const std::string& text, float size, 
               const engine::Material& plate, const engine::Vec4& ink, const engine::Vec3& localPosition,
               const engine::Quat& localRotation = engine::identityRotation());
 // A trigger box collider of `size` on `object`, taking up `size.z` from the
-// origin toward -z (its depth) and standing on y = `baseY`.
+// origin toward -z (its depth) and standing on y = `baseY`; met only by
+// triggers that meet by bounds.
 void depthTrigger(engine::SceneObject& object, const engine::Vec3& size, float baseY = 0.0f);
 
 }  // namespace game::content::parts

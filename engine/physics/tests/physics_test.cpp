@@ -401,6 +401,59 @@ TEST(Physics, ATriggerMeetingByBoundsSeesStillCollidersComeGoAndMoveWhileItKeeps
   EXPECT_EQ(volumeEvents, (Journal{"enter Leaver@1", "enter Arrival@6", "enter Mover@11", "exit Leaver@16"}));
 }
 
+TEST(Physics, ATriggerMetOnlyByBoundsIsMetByASweepingVolumeAndByNothingElse) {
+  // A 6 x 4 x 10 marker (a still trigger met only by bounds, z from -5 to
+  // -15) with a crate resting on a floor piece inside it; a rider's trigger
+  // capsule and a sweeping volume (2 x 2 x 4, meeting by bounds) move 0.5
+  // along -z every frame, so the step of frame f sees them at z = -0.5 (f - 1).
+  // The sweeper meets the marker from frame 7 (its front at -5) until frame
+  // 36 (its back past -15); the rider meets the crate (frames 20 to 24,
+  // 0.35 clear on either side), never the marker.
+  Runtime rt(settings());
+  Journal sweeperEvents, markerEvents, riderEvents, crateEvents;
+  rt.registerScene("S", [&](Scene& s) {
+    auto moveAlong = [](SceneObject& o, std::uint64_t) { o.setPosition(o.position() + Vec3(0, 0, -0.5f)); };
+    auto& sweeper = s.createObject("Sweeper");
+    sweeper.addComponent<RigidBody>().setKinematic(true);
+    auto& volume = sweeper.addComponent<BoxCollider>();
+    volume.setSize(Vec3(2, 2, 4));
+    volume.setTrigger(true);
+    volume.setMeetsByBounds(true);
+    sweeper.addComponent<ContactLog>(&sweeperEvents);
+    sweeper.addComponent<EveryFrame>(moveAlong);
+    auto& marker = s.createObject("Marker");
+    marker.setPosition(Vec3(0, 1, -10));
+    auto& box = marker.addComponent<BoxCollider>();
+    box.setSize(Vec3(6, 4, 10));
+    box.setTrigger(true);
+    box.setMetOnlyByBounds(true);
+    marker.addComponent<ContactLog>(&markerEvents);
+    auto& floor = s.createObject("Floor");
+    floor.setPosition(Vec3(2.2f, -0.5f, -10));
+    floor.addComponent<BoxCollider>().setSize(Vec3(2, 1, 2));
+    auto& crate = s.createObject("Crate");
+    crate.setPosition(Vec3(2.2f, 0.5f, -10.25f));
+    crate.addComponent<RigidBody>();
+    crate.addComponent<BoxCollider>();
+    crate.addComponent<ContactLog>(&crateEvents);
+    auto& rider = s.createObject("Rider", "Player");
+    rider.setPosition(Vec3(2.2f, 1, 0));
+    rider.addComponent<RigidBody>().setKinematic(true);
+    auto& capsule = rider.addComponent<CapsuleCollider>();
+    capsule.setRadius(0.4f);
+    capsule.setHeight(1.8f);
+    capsule.setTrigger(true);
+    rider.addComponent<ContactLog>(&riderEvents);
+    rider.addComponent<EveryFrame>(moveAlong);
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 45);
+  EXPECT_EQ(sweeperEvents, (Journal{"enter Marker@7", "exit Marker@36"}));
+  EXPECT_EQ(markerEvents, (Journal{"enter Sweeper@7", "exit Sweeper@36"}));
+  EXPECT_EQ(riderEvents, (Journal{"enter Crate@20", "exit Crate@24"}));
+  EXPECT_EQ(crateEvents, (Journal{"hit Floor@1", "enter Rider@20", "exit Rider@24"}));
+}
+
 TEST(Physics, StillCollidersSwitchedOnWhereBodiesStandMeetThemAtOnce) {
   // Bodies that do not move (a kinematic body's trigger, a box resting on the
   // floor) and still boxes switched on where they stand, as a level's pieces
