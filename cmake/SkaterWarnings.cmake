@@ -14,9 +14,11 @@ if(EMSCRIPTEN)
   target_link_options(skater_options INTERFACE -O2)
   if(NOT SKATER_CORE_ONLY)
     # The game and its libraries are optimised as one program at the link:
-    # 12 KiB less to download, and it plays as fast.
+    # 12 KiB less to download, and it plays as fast. Virtual functions that
+    # no call reaches (much of Bullet's debug drawing and serialisation) are
+    # dropped there too, which needs every class hidden inside the program.
     string(APPEND CMAKE_C_FLAGS " -flto")
-    string(APPEND CMAKE_CXX_FLAGS " -flto")
+    string(APPEND CMAKE_CXX_FLAGS " -flto -fvisibility=hidden -fwhole-program-vtables -fvirtual-function-elimination")
     string(APPEND CMAKE_EXE_LINKER_FLAGS " -flto")
   endif()
 endif()
