@@ -34,11 +34,22 @@ Quat slerp(const Quat& a, const Quat& b, float t) {
 }  // namespace portable
 
 Quat fromEulerDegrees(const Vec3& degrees) {
+  // A turn of zero is the identity, and a product with the identity is the
+  // other factor: leaving those out saves their sine and cosine (most poses
+  // turn about one or two axes) and gives the same rotation.
   const Vec3 r = glm::radians(degrees);
-  const Quat qx = portable::angleAxis(r.x, Vec3(1, 0, 0));
-  const Quat qy = portable::angleAxis(r.y, Vec3(0, 1, 0));
-  const Quat qz = portable::angleAxis(r.z, Vec3(0, 0, 1));
-  return qy * qx * qz;
+  Quat q = identityRotation();
+  bool any = false;
+  auto then = [&](float radians, const Vec3& axis) {
+    if (radians == 0.0f) return;
+    const Quat turn = portable::angleAxis(radians, axis);
+    q = any ? q * turn : turn;
+    any = true;
+  };
+  then(r.y, Vec3(0, 1, 0));
+  then(r.x, Vec3(1, 0, 0));
+  then(r.z, Vec3(0, 0, 1));
+  return q;
 }
 
 Vec3 toEulerDegrees(const Quat& q) {

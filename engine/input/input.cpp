@@ -189,6 +189,10 @@ bool Input::keyPressedThisFrame(Key key) const {
   return k >= 0 && k < static_cast<int>(Key::Count) && keysPressed_[k];
 }
 
+bool Input::anyKeyPressedThisFrame() const {
+  return std::find(std::begin(keysPressed_), std::end(keysPressed_), true) != std::end(keysPressed_);
+}
+
 float Input::keyAxis() const {
   const bool right = keyHeld(Key::Right) || keyHeld(Key::D);
   const bool left = keyHeld(Key::Left) || keyHeld(Key::A);

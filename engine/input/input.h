@@ -100,6 +100,8 @@ class Input {
   bool keyHeld(Key key) const;
   // The key went down in this frame (a repeat while it is held does not count).
   bool keyPressedThisFrame(Key key) const;
+  // Some key went down in this frame.
+  bool anyKeyPressedThisFrame() const;
   // -1, 0 or 1 from the arrow keys and A/D.
   float keyAxis() const;
   // The last value set by an axis event (0 until one arrives).

@@ -147,6 +147,8 @@ void UiSystem::update(const Input& input) {
 }
 
 void UiSystem::clickByKeys(const Input& input) {
+  // Most frames press no key: no need to look for the controls bound to one.
+  if (!input.anyKeyPressedThisFrame()) return;
   // Found before any is clicked: a click that shows another control bound to
   // the same key does not pass the key on to it in the same frame.
   std::vector<Ref<Button>> due;

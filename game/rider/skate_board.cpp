@@ -83,17 +83,16 @@ void SkateBoard::onFrame() {
   engine::SceneObject& self = object();
   if (!GameEnd) {
     const float dt = runtime().deltaTime();
-    engine::Vec3 p = self.position();
-    p.x = std::clamp(p.x, reach::kMinX, reach::kMaxX);
-    self.setPosition(p);
-
     hud().hideStartPanel();
     anim->setBool("Move", true);
 
-    self.setPosition(self.position() + self.forward() * Speed * dt);
-
+    // Kept within reach, carried forward, and steered toward the lane the
+    // stick asks for: worked out in full, then set once, since every move
+    // tells the whole body below him.
+    engine::Vec3 p = self.position();
+    p.x = std::clamp(p.x, reach::kMinX, reach::kMaxX);
+    p += self.forward() * Speed * dt;
     const float targetX = LastXPos - joystick->horizontal() * reach::kStick;
-    p = self.position();
     p.x += (targetX - p.x) * engine::clamp01(dt * kSteerRate);
     self.setPosition(p);
 
