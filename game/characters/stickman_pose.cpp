@@ -196,6 +196,10 @@ void StickmanPose::record() {
     if (!parts[i]) parts[i].reset(direct(kPartNames[i]));
   }
   if (!carried) carried.reset(direct("Bag"));
+  for (int i = 0; i < kPartCount; ++i) {
+    if (SceneObject* part = parts[i].get()) bodies_[i].reset(part->getComponent<engine::RigidBody>());
+  }
+  if (SceneObject* bag = carried.get()) carriedBody_.reset(bag->getComponent<engine::RigidBody>());
 
   float lowestFoot = 0.0f;
   bool anyLeg = false;
@@ -232,6 +236,14 @@ void StickmanPose::record() {
   }
 }
 
+const Quat& StickmanPose::Turn::of(const Vec3& angles) {
+  if (angles != degrees) {
+    degrees = angles;
+    rotation = engine::fromEulerDegrees(angles);
+  }
+  return rotation;
+}
+
 void StickmanPose::onFirstFrame() {
   if (!recorded_) record();
 }
@@ -242,12 +254,13 @@ void StickmanPose::apply(const StickmanPoseAngles& pose) {
   if (!torso.known) return;
 
   const Vec3 feet(0.0f, feetY_, 0.0f);
-  const Quat lean = engine::fromEulerDegrees(pose.lean);
-  auto place = [&](const engine::Ref<SceneObject>& ref, const Vec3& position, const Quat& rotation) {
+  const Quat lean = turns_[kLeanJoint].of(pose.lean);
+  auto place = [&](const engine::Ref<SceneObject>& ref, const engine::Ref<engine::RigidBody>& bodyRef,
+                   const Vec3& position, const Quat& rotation) {
     if (SceneObject* o = ref.get()) {
       o->setLocalPosition(feet + lean * (position - feet));
       o->setLocalRotation(lean * rotation);
-      if (auto* body = o->getComponent<engine::RigidBody>(); body && body->useGravity() && !body->isKinematic()) {
+      if (auto* body = bodyRef.get(); body && body->useGravity() && !body->isKinematic()) {
         body->setVelocity(Vec3(0.0f));
         body->setAngularVelocity(Vec3(0.0f));
       }
@@ -255,21 +268,23 @@ void StickmanPose::apply(const StickmanPoseAngles& pose) {
   };
 
   const Vec3 pelvis = torso.joint + pose.pelvis;
-  const Quat bodyTurn = engine::fromEulerDegrees(pose.torso);
+  const Quat bodyTurn = turns_[kTorsoJoint].of(pose.torso);
   // A point fixed to the torso, from its rest place.
   auto onTorso = [&](const Vec3& restPoint) { return pelvis + bodyTurn * (restPoint - torso.joint); };
 
-  place(parts[Torso], onTorso(torso.position), bodyTurn * torso.rotation);
+  place(parts[Torso], bodies_[Torso], onTorso(torso.position), bodyTurn * torso.rotation);
   if (const Rest& head = rest_[Head]; head.known) {
-    const Quat turnHead = bodyTurn * engine::fromEulerDegrees(pose.head);
-    place(parts[Head], onTorso(torso.end) + turnHead * (head.position - torso.end), turnHead * head.rotation);
+    const Quat turnHead = bodyTurn * turns_[kHeadJoint].of(pose.head);
+    place(parts[Head], bodies_[Head], onTorso(torso.end) + turnHead * (head.position - torso.end),
+          turnHead * head.rotation);
   }
   const Vec3 armAngles[2] = {pose.armL, pose.armR};
   for (int side = 0; side < 2; ++side) {
     const Rest& arm = rest_[ArmL + side];
     if (!arm.known) continue;
-    const Quat turnArm = bodyTurn * engine::fromEulerDegrees(armAngles[side]);
-    place(parts[ArmL + side], onTorso(arm.joint) + turnArm * (arm.position - arm.joint), turnArm * arm.rotation);
+    const Quat turnArm = bodyTurn * turns_[kArmLJoint + side].of(armAngles[side]);
+    place(parts[ArmL + side], bodies_[ArmL + side], onTorso(arm.joint) + turnArm * (arm.position - arm.joint),
+          turnArm * arm.rotation);
   }
   const Vec3 legAngles[2] = {pose.legL, pose.legR};
   const bool planted[2] = {pose.plantL, pose.plantR};
@@ -277,7 +292,7 @@ void StickmanPose::apply(const StickmanPoseAngles& pose) {
     const Rest& leg = rest_[LegL + side];
     if (!leg.known) continue;
     const Vec3 hip = leg.joint + pose.pelvis;
-    Quat turnLeg = engine::fromEulerDegrees(legAngles[side]);
+    Quat turnLeg = turns_[kLegLJoint + side].of(legAngles[side]);
     const Vec3 reach = turnLeg * (leg.end - leg.joint);
     const float drop = hip.y - leg.end.y;  // how far below the hip the foot must stay
     if (planted[side] && drop > 0.0f) {
@@ -290,25 +305,51 @@ void StickmanPose::apply(const StickmanPoseAngles& pose) {
         turnLeg = turn(reach, onDeck) * turnLeg;
       }
     }
-    place(parts[LegL + side], hip + turnLeg * (leg.position - leg.joint), turnLeg * leg.rotation);
+    place(parts[LegL + side], bodies_[LegL + side], hip + turnLeg * (leg.position - leg.joint), turnLeg * leg.rotation);
   }
-  if (carriedRest_.known) place(carried, onTorso(carriedRest_.position), bodyTurn * carriedRest_.rotation);
+  if (carriedRest_.known) {
+    place(carried, carriedBody_, onTorso(carriedRest_.position), bodyTurn * carriedRest_.rotation);
+  }
 }
+
+namespace {
+
+// The state the animator plays, or nullptr when it is off, missing or
+// between states.
+const engine::AnimatorState* playing(const engine::Animator* animator) {
+  return animator && animator->enabled() ? animator->currentState() : nullptr;
+}
+
+// How far out of sight a body's parts may reach from its origin.
+constexpr float kBodyReach = 3.0f;
+
+}  // namespace
 
 bool StickmanPose::currentPose(StickmanPoseAngles& pose) const {
   const auto* animator = object().getComponent<engine::Animator>();
-  if (!animator || !animator->enabled()) return false;
-  const engine::AnimatorState* state = animator->currentState();
+  const engine::AnimatorState* state = playing(animator);
   if (!state) return false;
   pose = stickmanMotion(state->name, animator->normalizedTime(), animator->getFloat("Blend"));
   if (const auto* rig = object().getComponent<engine::RigConstraint>()) leanToward(pose, rig->bend());
   return true;
 }
 
+bool StickmanPose::inSight() {
+  engine::Camera* camera = camera_.get();
+  if (!camera || !camera->isActiveAndEnabled()) {
+    camera = engine::Camera::main(runtime());
+    camera_.reset(camera);
+    if (!camera) return true;
+  }
+  const SceneObject& eye = camera->object();
+  const float depth = glm::dot(object().position() - eye.position(), eye.forward());
+  return depth > -kBodyReach && depth < sightDistance + kBodyReach;
+}
+
 void StickmanPose::onAfterMovement() {
-  StickmanPoseAngles pose;
-  if (currentPose(pose)) {
-    apply(pose);
+  if (playing(object().getComponent<engine::Animator>())) {
+    StickmanPoseAngles pose;
+    if (inSight() && currentPose(pose)) apply(pose);
     return;
   }
   // With the animator off the parts belong to their rigid bodies; what the
@@ -326,6 +367,9 @@ void StickmanPose::onAfterMovement() {
 void StickmanPose::remapRefs(const engine::RefRemap& remap) {
   for (auto& part : parts) remap(part);
   remap(carried);
+  for (auto& body : bodies_) remap(body);
+  remap(carriedBody_);
+  remap(camera_);
 }
 
 }  // namespace game

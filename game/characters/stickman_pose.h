@@ -6,12 +6,15 @@
 // crash turns the body into a ragdoll) the parts are left to their rigid
 // bodies, so what is drawn follows the ragdoll.
 #include <array>
+#include <limits>
 #include <string_view>
 
 #include "engine/anim/animator.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 
 namespace game {
 
@@ -56,11 +59,19 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
   std::array<engine::Ref<engine::SceneObject>, kPartCount> parts;
   // Children that ride on the torso (the rider's bag); by default "Bag".
   engine::Ref<engine::SceneObject> carried;
+  // How far ahead of the main camera a body is posed. The corridor's fog
+  // (the renderer's, ending 110 units ahead) hides everything beyond, and
+  // nothing behind the camera is drawn: a body out there keeps its last
+  // pose until it comes into sight. Its parts touch nothing meanwhile (a
+  // pedestrian's parts have their colliders off until he is knocked down,
+  // which happens in front of the camera). Without a main camera every body
+  // is posed.
+  float sightDistance = 120.0f;
 
   void onFirstFrame() override;
   // After the frame's movement: the animator has advanced and the rig's
-  // target has been moved. In the ragdoll only the carried objects move,
-  // kept on the torso where it lies.
+  // target has been moved; a body within sight takes its pose. In the
+  // ragdoll only the carried objects move, kept on the torso where it lies.
   void onAfterMovement() override;
 
   // Places the parts for `pose`; for tools, tests and behaviours that pick
@@ -71,6 +82,8 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
   // gravity are held still while posed, so that they fall from rest once the
   // animator lets go of them.
   bool currentPose(StickmanPoseAngles& pose) const;
+  // Whether the main camera may show the body (see sightDistance).
+  bool inSight();
 
   void remapRefs(const engine::RefRemap& remap) override;
 
@@ -85,9 +98,22 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
     // The far end's centre (feet, hands).
     engine::Vec3 end{0.0f};
   };
+  // The rotation of the Euler angles last asked for, kept: most joints hold
+  // still or turn the same way frame after frame.
+  struct Turn {
+    engine::Vec3 degrees{std::numeric_limits<float>::quiet_NaN()};
+    engine::Quat rotation = engine::identityRotation();
+    const engine::Quat& of(const engine::Vec3& angles);
+  };
+  enum Joint { kLeanJoint, kTorsoJoint, kHeadJoint, kArmLJoint, kArmRJoint, kLegLJoint, kLegRJoint, kJointCount };
   void record();
 
   std::array<Rest, kPartCount> rest_{};
+  // The parts' rigid bodies, and the carried object's, found once.
+  std::array<engine::Ref<engine::RigidBody>, kPartCount> bodies_;
+  engine::Ref<engine::RigidBody> carriedBody_;
+  std::array<Turn, kJointCount> turns_;
+  engine::Ref<engine::Camera> camera_;
   Rest carriedRest_;
   float feetY_ = 0.0f;
   bool recorded_ = false;

@@ -40,7 +40,11 @@ struct Street {
     PhysicsWorld::of(rt);
     rt.registerScene("Street", [this, setUp](Scene& s) {
       s.createObject("Prefs").addComponent<game::PlayerPrefsData>();
+      // Behind the rider, looking down the track as in the game: what he
+      // meets is in sight.
       SceneObject& camera = s.createObject("Main Camera", "MainCamera");
+      camera.setPosition({0.0f, 3.3f, 35.5f});
+      camera.setEulerAngles({16.0f, 180.0f, 0.0f});
       camera.addComponent<Camera>();
       camera.addComponent<AudioSource>();
       SceneObject& sound = s.createObject("Audio");

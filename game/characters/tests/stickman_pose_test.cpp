@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/anim/rig_constraint.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/renderer.h"
 #include "game/content/models.h"
 
 using namespace engine;
@@ -163,6 +166,46 @@ TEST_F(RiderPose, AfterACrashTheRagdollOwnsTheParts) {
   EXPECT_NEAR(glm::distance(bag.position(), part(StickmanPose::Torso).position()), bagToTorso, 1e-3f);
   StickmanPoseAngles unused;
   EXPECT_FALSE(pose_->currentPose(unused));
+}
+
+TEST(StickmanPose, OnlyBodiesTheMainCameraMayShowArePosed) {
+  // Beyond the sight distance the fog has hidden everything.
+  EXPECT_GE(StickmanPose().sightDistance, Lighting().fogEnd);
+
+  Runtime runtime;
+  PhysicsWorld::of(runtime);
+  SceneObject* camera = nullptr;
+  std::vector<SceneObject*> torsos;
+  const float depths[] = {10.0f, 200.0f, -20.0f};  // ahead of the camera (it faces +z), far ahead, behind
+  runtime.registerScene("Test", [&](Scene& scene) {
+    camera = &scene.createObject("Main Camera", "MainCamera");
+    camera->addComponent<Camera>();
+    for (float z : depths) {
+      SceneObject& body = scene.add(game::content::makeRiderBody().root);
+      body.setPosition(Vec3(0.0f, 0.0f, z));
+      auto& animator = body.addComponent<Animator>(game::content::riderController());
+      animator.applyRootMotion = false;
+      animator.setBool("Move", true);
+      torsos.push_back(body.findChild("Torso"));
+    }
+  });
+  runtime.loadScene("Test");
+  std::vector<Quat> rest;
+  for (SceneObject* torso : torsos) rest.push_back(torso->localRotation());
+  auto posed = [&](std::size_t i) { return torsos[i]->localRotation() != rest[i]; };
+
+  for (int i = 0; i < 5; ++i) runtime.frame(1.0f / 60.0f);
+  EXPECT_TRUE(posed(0));
+  EXPECT_FALSE(posed(1));
+  EXPECT_FALSE(posed(2));
+
+  // The camera comes up to the far one; then goes, and every body is posed.
+  camera->setPosition(Vec3(0.0f, 0.0f, 150.0f));
+  runtime.frame(1.0f / 60.0f);
+  EXPECT_TRUE(posed(1));
+  camera->setActive(false);
+  runtime.frame(1.0f / 60.0f);
+  EXPECT_TRUE(posed(2));
 }
 
 TEST(StickmanPose, ABodyWithoutATorsoIsLoggedAndLeftAlone) {
