@@ -17,6 +17,7 @@ const std::string kNoState;
 void Animator::setController(std::shared_ptr<const AnimatorController> controller) {
   state_ = -1;
   time_ = 0.0;
+  conditions_.resolved = false;
   warnedOperations_.clear();
   if (!controller) {
     controller_.reset();
@@ -59,6 +60,7 @@ void Animator::setBool(std::string_view name, bool value) {
   auto it = bools_.find(name);
   if (it == bools_.end()) {
     bools_.emplace(std::string(name), value);
+    conditions_.resolved = false;
   } else {
     it->second = value;
   }
@@ -73,6 +75,7 @@ void Animator::setFloat(std::string_view name, float value) {
   auto it = floats_.find(name);
   if (it == floats_.end()) {
     floats_.emplace(std::string(name), value);
+    conditions_.resolved = false;
   } else {
     it->second = value;
   }
@@ -100,27 +103,50 @@ float Animator::normalizedTime() const {
   return static_cast<float>(time_ - std::floor(time_));
 }
 
-bool Animator::holds(const AnimatorCondition& c) const {
+bool Animator::holds(const AnimatorCondition& c, const void* value) const {
+  // A parameter not set reads as false or 0.
+  auto flag = [value] { return value && *static_cast<const bool*>(value); };
+  auto amount = [value] { return value ? *static_cast<const float*>(value) : 0.0f; };
   switch (c.op) {
     case AnimatorCondition::Op::IsTrue:
-      return getBool(c.parameter);
+      return flag();
     case AnimatorCondition::Op::IsFalse:
-      return !getBool(c.parameter);
+      return !flag();
     case AnimatorCondition::Op::Greater:
-      return getFloat(c.parameter) > c.threshold;
+      return amount() > c.threshold;
     case AnimatorCondition::Op::Less:
-      return getFloat(c.parameter) < c.threshold;
+      return amount() < c.threshold;
   }
   return false;
 }
 
-int Animator::select() const {
+void Animator::resolveConditions() {
+  conditions_.values.clear();
+  for (const AnimatorState& state : controller_->states) {
+    for (const AnimatorCondition& c : state.conditions) {
+      const bool flag = c.op == AnimatorCondition::Op::IsTrue || c.op == AnimatorCondition::Op::IsFalse;
+      const void* value = nullptr;
+      if (flag) {
+        if (auto it = bools_.find(c.parameter); it != bools_.end()) value = &it->second;
+      } else if (auto it = floats_.find(c.parameter); it != floats_.end()) {
+        value = &it->second;
+      }
+      conditions_.values.push_back(value);
+    }
+  }
+  conditions_.resolved = true;
+}
+
+int Animator::select() {
   if (!controller_) return -1;
+  if (!conditions_.resolved) resolveConditions();
+  std::size_t at = 0;
   for (std::size_t i = 0; i < controller_->states.size(); ++i) {
     const auto& conditions = controller_->states[i].conditions;
-    if (std::all_of(conditions.begin(), conditions.end(), [this](const AnimatorCondition& c) { return holds(c); })) {
-      return static_cast<int>(i);
-    }
+    bool all = true;
+    for (std::size_t k = 0; k < conditions.size() && all; ++k) all = holds(conditions[k], conditions_.values[at + k]);
+    if (all) return static_cast<int>(i);
+    at += conditions.size();
   }
   // Nothing matches: the current motion goes on.
   return state_;

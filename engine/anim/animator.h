@@ -97,13 +97,30 @@ class Animator : public Cloneable<Animator, Behaviour> {
   void onFrame() override;
 
  private:
-  bool holds(const AnimatorCondition& c) const;
-  int select() const;
+  bool holds(const AnimatorCondition& c, const void* value) const;
+  int select();
+  void resolveConditions();
   void fire(const std::string& operation);
 
   std::shared_ptr<const AnimatorController> controller_;
   std::map<std::string, bool, std::less<>> bools_;
   std::map<std::string, float, std::less<>> floats_;
+  // Where each condition of the controller, state by state, reads its
+  // parameter (nullptr: not set yet): found again only when the controller
+  // changes or a parameter is added, not by name every frame. Map entries
+  // stay where they are as others are added. A copy finds its own.
+  struct ConditionValues {
+    std::vector<const void*> values;
+    bool resolved = false;
+    ConditionValues() = default;
+    ConditionValues(const ConditionValues&) {}
+    ConditionValues& operator=(const ConditionValues&) {
+      values.clear();
+      resolved = false;
+      return *this;
+    }
+  };
+  ConditionValues conditions_;
   int state_ = -1;
   double time_ = 0.0;
   std::set<std::string, std::less<>> warnedOperations_;

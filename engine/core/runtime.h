@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -157,12 +158,22 @@ class Runtime {
   // --- services: process parts that game code reaches by type ---
   template <class T>
   void provide(std::shared_ptr<T> service) {
+    T* raw = service.get();
     services_[std::type_index(typeid(T))] = std::move(service);
+    for (ServiceEntry& entry : serviceIndex_) {
+      if (entry.key == typeKey<std::remove_cv_t<T>>()) {
+        entry.service = raw;
+        return;
+      }
+    }
+    serviceIndex_.push_back({typeKey<std::remove_cv_t<T>>(), raw});
   }
   template <class T>
   T* find() const {
-    auto it = services_.find(std::type_index(typeid(T)));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    for (const ServiceEntry& entry : serviceIndex_) {
+      if (entry.key == typeKey<std::remove_cv_t<T>>()) return static_cast<T*>(entry.service);
+    }
+    return nullptr;
   }
   template <class T>
   T& get() const {
@@ -237,6 +248,13 @@ class Runtime {
   int runningStages_ = 0;
   int nextStageId_ = 1;
   std::map<std::type_index, std::shared_ptr<void>> services_;
+  // The same services by type key, for find(): frame paths look several up
+  // each frame, and a few pointer compares beat comparing type names.
+  struct ServiceEntry {
+    TypeKey key;
+    void* service;
+  };
+  std::vector<ServiceEntry> serviceIndex_;
 };
 
 // Logs an exception that escaped a callback, with the object path, the

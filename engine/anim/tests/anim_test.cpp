@@ -159,6 +159,16 @@ TEST(Animator, TheFirstMatchingStateWinsAndASwitchRestartsTheCycle) {
   w.run(90);
   EXPECT_EQ(w.animator->stateName(), "Knocked");
   EXPECT_EQ(w.animator->normalizedTime(), 1.0f);
+
+  // A copy goes by its own parameters, not by the ones it was copied from.
+  SceneObject& copy = w.rt.instantiate(*w.object);
+  Animator& copied = *copy.getComponent<Animator>();
+  copied.setBool("Kick", false);
+  w.animator->setBool("Run", false);
+  w.animator->setBool("Dance", true);
+  w.run(1);
+  EXPECT_EQ(copied.stateName(), "Run");
+  EXPECT_EQ(w.animator->stateName(), "SlowDance");
 }
 
 TEST(Animator, RootMotionCarriesTheObjectAlongItsForwardAxisWhileEnabled) {
