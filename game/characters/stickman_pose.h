@@ -82,8 +82,6 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
   // gravity are held still while posed, so that they fall from rest once the
   // animator lets go of them.
   bool currentPose(StickmanPoseAngles& pose) const;
-  // Whether the main camera may show the body (see sightDistance).
-  bool inSight();
 
   void remapRefs(const engine::RefRemap& remap) override;
 
@@ -98,8 +96,8 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
     // The far end's centre (feet, hands).
     engine::Vec3 end{0.0f};
   };
-  // The rotation of the Euler angles last asked for, kept: most joints hold
-  // still or turn the same way frame after frame.
+  // The rotation of the Euler angles last asked for, kept: many joints hold
+  // the same angles frame after frame.
   struct Turn {
     engine::Vec3 degrees{std::numeric_limits<float>::quiet_NaN()};
     engine::Quat rotation = engine::identityRotation();
@@ -107,6 +105,8 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
   };
   enum Joint { kLeanJoint, kTorsoJoint, kHeadJoint, kArmLJoint, kArmRJoint, kLegLJoint, kLegRJoint, kJointCount };
   void record();
+  // Whether the main camera may show the body (see sightDistance).
+  bool inSight();
 
   std::array<Rest, kPartCount> rest_{};
   // The parts' rigid bodies, and the carried object's, found once.
