@@ -180,6 +180,27 @@ struct PairFilter : btOverlapFilterCallback {
   }
 };
 
+// Bullet damps every dynamic body and works out where it would go at the
+// start of each step, asleep or not. A sleeping body has no velocity (Bullet
+// stops it as it falls asleep, and so does RigidBody::sleep), and what it
+// would work out is taken again before anything reads it once the body wakes:
+// this world leaves the sleepers out, such as the ragdoll parts of everyone
+// in the corridor.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+      body->applyDamping(timeStep);
+      body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl : TransformListener {
@@ -190,7 +211,7 @@ struct PhysicsWorld::Impl : TransformListener {
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  DynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
   btVector3 gravity{0.0f, -9.81f, 0.0f};
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders;
