@@ -104,6 +104,8 @@ struct BodyProxy {
   std::vector<ColliderProxy*> solids;
   std::vector<ColliderProxy*> triggers;
   bool inWorld = false;
+  // In the world but out of Bullet while it rests unseen (see park()).
+  bool parked = false;
   bool dirty = true;
   unsigned version = 0;
   btVector3 velocityBefore{0, 0, 0};
@@ -319,8 +321,7 @@ struct PhysicsWorld::Impl : TransformListener {
       if (solid != b->solids.end()) {
         if (b->body->getCollisionShape() == c.shape.get()) {
           // The body used this shape as its own: it leaves Bullet until rebuilt.
-          if (b->inWorld) world.removeRigidBody(b->body.get());
-          b->inWorld = false;
+          leaveBullet(*b);
           b->body->setCollisionShape(&b->empty);
         }
         if (b->compound) b->compound->removeChildShape(c.shape.get());
@@ -458,7 +459,10 @@ struct PhysicsWorld::Impl : TransformListener {
     const int index = static_cast<int>(it - b->solids.begin());
     if (it == b->solids.end() || index >= b->compound->getNumChildShapes()) return true;
     const btTransform local = bodyPose(b->component->object()).inverse() * colliderPose(*c.collider);
-    if (!samePose(local, b->compound->getChildTransform(index))) b->compound->updateChildTransform(index, local, true);
+    if (!samePose(local, b->compound->getChildTransform(index))) {
+      b->compound->updateChildTransform(index, local, true);
+      if (!b->body->isActive()) keepBoundsAsleep(*b);
+    }
     return true;
   }
 
@@ -495,11 +499,30 @@ struct PhysicsWorld::Impl : TransformListener {
     applyGravity(b);
   }
 
+  // Takes the body out of Bullet, parked or not, and so out of the world.
+  void leaveBullet(BodyProxy& b) {
+    if (b.inWorld && !b.parked) world.removeRigidBody(b.body.get());
+    b.inWorld = false;
+    b.parked = false;
+  }
+
+  // A body that rests unseen stays in the world but leaves Bullet, whose
+  // every step goes through all its bodies and objects (islands, activation,
+  // kinematic states) even when they sleep and meet nothing, such as the
+  // ragdoll parts of every pedestrian. It comes back, meeting nothing as
+  // before, once something sets it moving.
+  void park(BodyProxy& b) {
+    world.removeRigidBody(b.body.get());
+    b.parked = true;
+  }
+
+  void unpark(BodyProxy& b) {
+    world.addRigidBody(b.body.get(), detail::kBodyGroup, 0);
+    b.parked = false;
+  }
+
   void rebuildBody(BodyProxy& b) {
-    if (b.inWorld) {
-      world.removeRigidBody(b.body.get());
-      b.inWorld = false;
-    }
+    leaveBullet(b);
     const SceneObject& o = b.component->object();
     const btTransform pose = bodyPose(o);
     std::unique_ptr<btCompoundShape> compound;
@@ -603,15 +626,20 @@ struct PhysicsWorld::Impl : TransformListener {
     for (auto& b : bodies) {
       if (b->dirty) {
         rebuildBody(*b);
-      } else if (b->component->object().transformVersion() != b->version) {
-        if (restsUnseen(*b)) {
-          // Asleep, it meets nothing and moves nothing: Bullet takes its pose
-          // when something sets it moving (its version stays behind till then).
-          if (b->body->isActive()) rest(*b);
-          continue;
+      } else {
+        const bool unseen = restsUnseen(*b);
+        if (b->parked && (!unseen || b->body->isActive())) unpark(*b);
+        if (b->component->object().transformVersion() != b->version) {
+          if (unseen) {
+            // Asleep, it meets nothing and moves nothing: Bullet takes its pose
+            // when something sets it moving (its version stays behind till then).
+            if (b->body->isActive()) rest(*b);
+          } else {
+            placeBody(*b);
+          }
         }
-        placeBody(*b);
       }
+      if (b->inWorld && !b->parked && !b->body->isActive() && restsUnseen(*b)) park(*b);
     }
   }
 
@@ -620,10 +648,14 @@ struct PhysicsWorld::Impl : TransformListener {
       auto* rb = f->object().getComponent<RigidBody>();
       if (!rb || !rb->link_.proxy || rb->kinematic_ || !rb->link_.proxy->inWorld) continue;
       BodyProxy& b = *rb->link_.proxy;
-      if (b.component->object().transformVersion() != b.version) placeBody(b);
+      if (b.component->object().transformVersion() != b.version) {
+        if (b.parked) unpark(b);
+        placeBody(b);
+      }
       btRigidBody& body = *b.body;
       const btVector3 total = toBt(f->force) + body.getWorldTransform().getBasis() * toBt(f->relativeForce);
       if (total.isZero()) continue;
+      if (b.parked) unpark(b);
       body.applyCentralForce(total);
       body.activate();
     }
@@ -731,7 +763,9 @@ struct PhysicsWorld::Impl : TransformListener {
       BodyProxy& b = *body;
       if (!b.inWorld || &b == c.body || (c.body && filter.ignored.count(bodyPair(&b, c.body)))) continue;
       const btTransform& pose = b.body->getWorldTransform();
-      if (b.compound) {
+      if (sleepsApart(b, min, max)) {
+        // None of its shapes can overlap the box: only its triggers are left.
+      } else if (b.compound) {
         const int children = std::min(b.compound->getNumChildShapes(), static_cast<int>(b.solids.size()));
         for (int i = 0; i < children; ++i) {
           meetShape(b.solids[i], *b.compound->getChildShape(i), pose * b.compound->getChildTransform(i));
@@ -743,6 +777,20 @@ struct PhysicsWorld::Impl : TransformListener {
         if (t->standalone) meetShape(t, *t->shape, t->standalone->getWorldTransform());
       }
     }
+  }
+
+  // Whether a body's shapes all lie clear of [min, max], as Bullet's box of a
+  // sleeping body tells at once: it holds them where the body stopped (see
+  // keepBoundsAsleep), a little larger.
+  static bool sleepsApart(const BodyProxy& b, const btVector3& min, const btVector3& max) {
+    const btBroadphaseProxy* handle = b.body->getBroadphaseHandle();
+    return handle && !b.body->isActive() && !TestAabbAgainstAabb2(min, max, handle->m_aabbMin, handle->m_aabbMax);
+  }
+
+  // Bullet refreshes the boxes of awake bodies only: one put to sleep, or
+  // whose shape changes while it sleeps, gets its box where it now is.
+  void keepBoundsAsleep(BodyProxy& b) {
+    if (b.inWorld && !b.parked && b.body->getBroadphaseHandle()) world.updateSingleAabb(b.body.get());
   }
 
   // The touches, in pair order, of a trigger that meets by bounds with the
@@ -915,7 +963,7 @@ PhysicsWorld::~PhysicsWorld() {
     c->collider->link_.proxy = nullptr;
   }
   for (auto& b : m.bodies) {
-    if (b->inWorld) m.world.removeRigidBody(b->body.get());
+    m.leaveBullet(*b);
     b->component->velocity_ = toVec(b->body->getLinearVelocity());
     b->component->angularVelocity_ = toVec(b->body->getAngularVelocity());
     b->component->link_.world = nullptr;
@@ -952,6 +1000,7 @@ void PhysicsWorld::step(float dt, int stepsLeftInFrame) {
   m.prepare();
   m.applyForces();
   for (auto& b : m.bodies) {
+    if (b->parked) continue;
     b->velocityBefore = b->body->getLinearVelocity();
     b->poseBefore = b->body->getWorldTransform();
   }
@@ -1040,7 +1089,7 @@ void PhysicsWorld::remove(RigidBody& body) {
     m.detach(*c);
     m.markDirty(*c);
   }
-  if (b->inWorld) m.world.removeRigidBody(b->body.get());
+  m.leaveBullet(*b);
   for (auto it = m.filter.ignored.begin(); it != m.filter.ignored.end();) {
     it = (it->first == b || it->second == b) ? m.filter.ignored.erase(it) : std::next(it);
   }
@@ -1082,7 +1131,9 @@ void PhysicsWorld::sleep(RigidBody& body) {
     body.sleepOnEntry_ = true;
     return;
   }
+  const bool wasActive = b->body->isActive();
   impl_->putToSleep(*b);
+  if (wasActive) impl_->keepBoundsAsleep(*b);
 }
 
 bool PhysicsWorld::isSleeping(const RigidBody& body) const {
