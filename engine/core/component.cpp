@@ -1,17 +1,49 @@
 #include "engine/core/component.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
 #include <typeinfo>
 
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 
-#if __has_include(<cxxabi.h>)
+// The browser build does without the C++ runtime's demangler, which would add
+// 18 KiB to its download: there the plain class names that components have
+// are read by nestedClassName below.
+#if __has_include(<cxxabi.h>) && !defined(__EMSCRIPTEN__)
 #include <cxxabi.h>
 #define SKATER_HAS_CXXABI 1
 #endif
 
 namespace engine {
+
+#ifndef SKATER_HAS_CXXABI
+namespace {
+
+// "N4game10SkateBoardE" -> "game::SkateBoard", "3Foo" -> "Foo"; anything
+// else (templates, functions' local classes) is left as it is.
+std::string nestedClassName(const char* mangled) {
+  std::string_view rest(mangled);
+  const bool nested = rest.size() > 1 && rest.front() == 'N' && rest.back() == 'E';
+  if (nested) rest = rest.substr(1, rest.size() - 2);
+  std::string name;
+  while (!rest.empty()) {
+    std::size_t length = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), length);
+    const std::size_t digits = static_cast<std::size_t>(end - rest.data());
+    if (error != std::errc() || length == 0 || length > rest.size() - digits) return mangled;
+    const std::string_view part = rest.substr(digits, length);
+    rest.remove_prefix(digits + length);
+    if (!name.empty()) name += "::";
+    name += part == "_GLOBAL__N_1" ? std::string_view("(anonymous namespace)") : part;
+    if (!nested && !rest.empty()) return mangled;
+  }
+  return name.empty() ? std::string(mangled) : name;
+}
+
+}  // namespace
+#endif
 
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -29,8 +61,10 @@ std::string Component::typeName() const {
     std::free(demangled);
     return name;
   }
-#endif
   return mangled;
+#else
+  return nestedClassName(mangled);
+#endif
 }
 
 }  // namespace engine

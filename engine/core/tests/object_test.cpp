@@ -174,6 +174,13 @@ TEST(Components, FoundByTheirClassAndEveryBaseTheyDeclare) {
   EXPECT_NE(copy->child(0).getComponent<Circle>(), nullptr);
 }
 
+TEST(Components, NameTheirClassForLogLines) {
+  std::vector<std::string> journal;
+  auto object = SceneObject::create("object");
+  EXPECT_EQ(object->addComponent<Square>().typeName(), "(anonymous namespace)::Square");
+  EXPECT_EQ(object->addComponent<fixtures::Recorder>(&journal, "r").typeName(), "engine::fixtures::Recorder");
+}
+
 // A template whose behaviour points at a part of itself and at an outside object.
 class Pointer : public Cloneable<Pointer, Behaviour> {
  public:
