@@ -1,7 +1,8 @@
 # The fonts as the browser build ships them: cut down with fontTools'
-# pyftsubset to the characters of assets/fonts/glyphs.txt, their hinting and
-# their layout tables (kerning, substitutions) dropped (stb_truetype reads no
-# hinting, and the engine asks for no kerning) and their name table
+# pyftsubset to the characters of assets/fonts/glyphs.txt, their hinting,
+# their layout tables (kerning, substitutions) and the regular face's maths
+# layout dropped (stb_truetype reads no hinting, and the engine asks for no
+# kerning and sets no formulas) and their name table
 # (copyright and licence) kept whole, beside the licence and authors files. Target
 # `shipped_fonts` makes them in ${SKATER_SHIPPED_ASSETS}/fonts; the web build
 # preloads them in place of the full fonts, and the native font and render
@@ -22,7 +23,7 @@ foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
   add_custom_command(OUTPUT ${_fonts_out}/${font}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_fonts_out}
     COMMAND ${SKATER_PYFTSUBSET} ${_fonts_in}/${font} --unicodes-file=${_glyphs} --no-hinting --notdef-outline
-            --drop-tables+=FFTM,GPOS,GSUB,GDEF,kern
+            --drop-tables+=FFTM,GPOS,GSUB,GDEF,kern,MATH
             "--name-IDs=*" "--name-languages=*" --output-file=${_fonts_out}/${font}
     DEPENDS ${_fonts_in}/${font} ${_glyphs}
     COMMENT "Cutting ${font} down to the characters of glyphs.txt"
