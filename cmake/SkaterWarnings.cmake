@@ -25,8 +25,9 @@ endif()
 
 # Sources of `target` that run now and then, not every frame (building
 # scenes, records and models; the shop and the panels between rounds; the
-# options, the reports and the store), compiled for size in the browser
-# build; -Os everywhere would make the game five times slower there.
+# options, the reports, the store and the analytics; the app's glue around
+# each frame), compiled for size in the browser build; -Os everywhere would
+# make the game five times slower there.
 function(skater_small_in_browser target)
   if(EMSCRIPTEN)
     set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Os)
