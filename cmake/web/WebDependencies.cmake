@@ -40,8 +40,9 @@ set(_third_party_flags -w -O2)
 # context, events and time only (its sound is OpenAL's, its vibration the
 # page's): SDL's own audio, joystick, sensor, power, render and YUV code is
 # left out, and so are its software blitters (SDL_LEAN_AND_MEAN), which only
-# surfaces need and the game blits none. A call into what is left out fails
-# with SDL's "not built with ... support" error instead of working.
+# surfaces need and the game blits none. Starting a subsystem left out fails
+# with SDL's "not built with ... support" error; a blit would take SDL's
+# slower generic path.
 set(_sdl_dirs
   . atomic cpuinfo dynapi events file filesystem/emscripten loadso/dlopen locale locale/emscripten misc
   misc/emscripten stdlib thread thread/generic timer timer/unix video video/emscripten)

@@ -11,7 +11,7 @@
 #ifdef __EMSCRIPTEN__
 // In the browser the WebGL entry points are linked in, and emscripten's own
 // lookup by name knows every GL function it has, which brings all of them
-// into the download (some 30 KiB). This lookup, which SDL_GL_GetProcAddress
+// into the download (11 KiB gzipped). This lookup, which SDL_GL_GetProcAddress
 // reaches through SDL's EGL layer, knows only the engine's; a name it does
 // not know gives null, as an absent entry point does.
 extern "C" {
