@@ -54,8 +54,10 @@ class Behaviour : public ComponentKind<Behaviour> {
   Behaviour(const Behaviour& other) = default;
 
   virtual void onFirstFrame() {}
-  virtual void onFrame() {}
-  virtual void onAfterMovement() {}
+  // These two mark, when they run, a class that has no call of its own, and
+  // the scene stops making it: an override does not call them.
+  virtual void onFrame() { noFrameCall_ = true; }
+  virtual void onAfterMovement() { noAfterMovementCall_ = true; }
   virtual void onTriggerEnter(Collider&) {}
   virtual void onTriggerExit(Collider&) {}
   virtual void onCollisionEnter(const Collision&) {}
@@ -87,9 +89,9 @@ class Behaviour : public ComponentKind<Behaviour> {
   template <class Derived, class... Params, class... Args>
   void bind(std::string name, void (Derived::*operation)(Params...), Args... arguments) {
     static_assert(sizeof...(Params) == sizeof...(Args) && sizeof...(Params) > 0);
-    operations_[std::move(name)] = {[operation, arguments...](
-                                        Behaviour& self, int) { (static_cast<Derived&>(self).*operation)(arguments...); },
-                                    false};
+    operations_[std::move(name)] = {
+        [operation, arguments...](Behaviour& self, int) { (static_cast<Derived&>(self).*operation)(arguments...); },
+        false};
   }
   bool hasOperation(std::string_view name) const;
   // Runs the named operation, contained. An unknown name, or an argument the
@@ -117,6 +119,8 @@ class Behaviour : public ComponentKind<Behaviour> {
   friend class Runtime;
   bool started_ = false;
   bool pendingFirstFrame_ = false;
+  bool noFrameCall_ = false;
+  bool noAfterMovementCall_ = false;
   struct Operation {
     std::function<void(Behaviour&, int)> run;
     bool takesArgument = false;

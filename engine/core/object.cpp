@@ -151,8 +151,9 @@ void SceneObject::leaveScene() {
   if (scene_) {
     for (auto& c : components_) {
       if (auto* b = as<Behaviour>(c.get())) {
-        auto& list = scene_->behaviours_;
-        std::replace(list.begin(), list.end(), b, static_cast<Behaviour*>(nullptr));
+        for (auto* list : {&scene_->behaviours_, &scene_->frameCallers_, &scene_->afterMovementCallers_}) {
+          std::replace(list->begin(), list->end(), b, static_cast<Behaviour*>(nullptr));
+        }
         auto& pending = scene_->pendingFirstFrame_;
         std::replace(pending.begin(), pending.end(), b, static_cast<Behaviour*>(nullptr));
         b->pendingFirstFrame_ = false;
@@ -183,6 +184,11 @@ void SceneObject::setLocalPosition(const Vec3& p) {
 void SceneObject::setLocalRotation(const Quat& r) {
   localRotation_ = r;
   markTransformChanged(Change::Turn);
+}
+void SceneObject::setLocalPose(const Vec3& p, const Quat& r) {
+  localPosition_ = p;
+  localRotation_ = r;
+  markTransformChanged(Change::Move);
 }
 void SceneObject::setLocalScale(const Vec3& s) {
   localScale_ = s;

@@ -89,6 +89,8 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   void setLocalPosition(const Vec3& p);
   const Quat& localRotation() const { return localRotation_; }
   void setLocalRotation(const Quat& r);
+  // Both at once: the subtree below and the listener hear of one change.
+  void setLocalPose(const Vec3& p, const Quat& r);
   const Vec3& localScale() const { return localScale_; }
   void setLocalScale(const Vec3& s);
 

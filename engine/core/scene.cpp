@@ -124,6 +124,8 @@ void Scene::syncComponent(Component& c) {
 void Scene::registerBehaviour(Behaviour& behaviour) {
   if (std::find(behaviours_.begin(), behaviours_.end(), &behaviour) == behaviours_.end()) {
     behaviours_.push_back(&behaviour);
+    if (!behaviour.noFrameCall_) frameCallers_.push_back(&behaviour);
+    if (!behaviour.noAfterMovementCall_) afterMovementCallers_.push_back(&behaviour);
   }
   // A live behaviour moved here from another scene before its first frame.
   if (behaviour.live_ && !behaviour.started_ && !behaviour.pendingFirstFrame_) {
@@ -175,20 +177,36 @@ void Scene::runFirstFrames() {
   }
 }
 
-void Scene::runFrame() {
-  const std::size_t n = behaviours_.size();
+namespace {
+
+// Makes one of a scene's per-frame calls on the live, started behaviours of
+// `callers`, in order; those found to have no such call (`none`) leave the
+// list. Behaviours added meanwhile first hear it in the next frame.
+template <class Call>
+void runCalls(std::vector<Behaviour*>& callers, bool Behaviour::*none, const char* name, Call call) {
+  const std::size_t n = callers.size();
+  bool dropped = false;
   for (std::size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->live_ && b->started_) contain(b, "onFrame", [b] { b->onFrame(); });
+    Behaviour* b = callers[i];
+    if (!b || !b->isActiveAndEnabled() || !b->hasStarted()) continue;
+    contain(b, name, [b, &call] { call(*b); });
+    if (callers[i] == b && b->*none) {
+      callers[i] = nullptr;
+      dropped = true;
+    }
   }
+  if (dropped) callers.erase(std::remove(callers.begin(), callers.end(), nullptr), callers.end());
+}
+
+}  // namespace
+
+void Scene::runFrame() {
+  runCalls(frameCallers_, &Behaviour::noFrameCall_, "onFrame", [](Behaviour& b) { b.onFrame(); });
 }
 
 void Scene::runAfterMovement() {
-  const std::size_t n = behaviours_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->live_ && b->started_) contain(b, "onAfterMovement", [b] { b->onAfterMovement(); });
-  }
+  runCalls(afterMovementCallers_, &Behaviour::noAfterMovementCall_, "onAfterMovement",
+           [](Behaviour& b) { b.onAfterMovement(); });
 }
 
 void Scene::runHostPause(bool paused) {
@@ -211,9 +229,10 @@ void Scene::flushDestroyed() {
     }
   }
   if (behavioursDirty_) {
-    behaviours_.erase(
-        std::remove_if(behaviours_.begin(), behaviours_.end(), [](Behaviour* b) { return !b || b->destroyed_; }),
-        behaviours_.end());
+    for (auto* list : {&behaviours_, &frameCallers_, &afterMovementCallers_}) {
+      list->erase(std::remove_if(list->begin(), list->end(), [](Behaviour* b) { return !b || b->destroyed_; }),
+                  list->end());
+    }
     pendingFirstFrame_.erase(std::remove_if(pendingFirstFrame_.begin(), pendingFirstFrame_.end(),
                                             [](Behaviour* b) { return !b || b->destroyed_; }),
                              pendingFirstFrame_.end());

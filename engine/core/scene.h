@@ -81,6 +81,12 @@ class Scene {
   bool live_ = false;
   std::vector<ObjectPtr> roots_;
   std::vector<Behaviour*> behaviours_;
+  // The behaviours that onFrame and onAfterMovement go to, in the order of
+  // behaviours_: one whose class has no such call of its own leaves its list
+  // after the first (see Behaviour::onFrame), so that a frame walks only
+  // what has per-frame work.
+  std::vector<Behaviour*> frameCallers_;
+  std::vector<Behaviour*> afterMovementCallers_;
   std::vector<Behaviour*> pendingFirstFrame_;
   std::vector<std::weak_ptr<SceneObject>> toDestroy_;
   // Destroyed objects are kept until the end of the frame so that a callback

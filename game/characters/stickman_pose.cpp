@@ -258,8 +258,7 @@ void StickmanPose::apply(const StickmanPoseAngles& pose) {
   auto place = [&](const engine::Ref<SceneObject>& ref, const engine::Ref<engine::RigidBody>& bodyRef,
                    const Vec3& position, const Quat& rotation) {
     if (SceneObject* o = ref.get()) {
-      o->setLocalPosition(feet + lean * (position - feet));
-      o->setLocalRotation(lean * rotation);
+      o->setLocalPose(feet + lean * (position - feet), lean * rotation);
       if (auto* body = bodyRef.get(); body && body->useGravity() && !body->isKinematic()) {
         body->setVelocity(Vec3(0.0f));
         body->setAngularVelocity(Vec3(0.0f));

@@ -103,6 +103,51 @@ TEST(Lifecycle, InactiveObjectsGetNoCallsAndDestroyComesAtTheEndOfTheFrame) {
   EXPECT_THROW(ref->name(), MissingReference);
 }
 
+// Behaviours with only one of the two per-frame calls: a frame stops making
+// the call a class lacks, and keeps making the other, in order, through a
+// switch off and on and in copies.
+class FrameOnly : public Cloneable<FrameOnly, Behaviour> {
+ public:
+  explicit FrameOnly(Journal* j) : journal(j) {}
+  void onFrame() override { journal->push_back(object().name() + ".frame"); }
+  Journal* journal;
+};
+class AfterOnly : public Cloneable<AfterOnly, Behaviour> {
+ public:
+  explicit AfterOnly(Journal* j) : journal(j) {}
+  void onAfterMovement() override { journal->push_back(object().name() + ".after"); }
+  Journal* journal;
+};
+
+TEST(Lifecycle, EachPerFrameCallReachesTheBehavioursThatHaveIt) {
+  Journal journal;
+  Runtime rt;
+  SceneObject* after = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    s.createObject("f").addComponent<FrameOnly>(&journal);
+    after = &s.createObject("a");
+    after->addComponent<AfterOnly>(&journal);
+    s.createObject("r").addComponent<Recorder>(&journal, "r");
+  });
+  rt.loadScene("S");
+  journal.clear();
+  rt.frame(0.1f);
+  EXPECT_EQ(journal, (Journal{"r.first", "f.frame", "r.frame", "a.after", "r.after"}));
+  for (int i = 0; i < 2; ++i) {
+    journal.clear();
+    rt.frame(0.1f);
+    EXPECT_EQ(journal, (Journal{"f.frame", "r.frame", "a.after", "r.after"})) << i;
+  }
+  journal.clear();
+  after->setActive(false);
+  after->setActive(true);
+  rt.instantiate(*after).setName("copy");
+  rt.frame(0.1f);  // the copy starts
+  journal.clear();
+  rt.frame(0.1f);
+  EXPECT_EQ(journal, (Journal{"f.frame", "r.frame", "a.after", "r.after", "copy.after"}));
+}
+
 class Thrower : public Cloneable<Thrower, Behaviour> {
  public:
   int frames = 0;

@@ -41,6 +41,21 @@ TEST(Transform, WorldPoseThroughParentsAndReparenting) {
   EXPECT_EQ(child->path(), "p/c");
 }
 
+TEST(Transform, ALocalPoseSetAtOnceIsOneChange) {
+  auto parent = SceneObject::create("p");
+  auto child = SceneObject::create("c");
+  child->setParent(parent.get(), false);
+  child->setLocalPosition({0, 0, 1});
+  expectNear(child->position(), {0, 0, 1});
+  const unsigned version = child->transformVersion(), origin = child->originVersion();
+  parent->setLocalPose({2, 0, 0}, fromEulerDegrees({0, 90, 0}));
+  EXPECT_EQ(parent->localPosition(), Vec3(2, 0, 0));
+  EXPECT_EQ(child->transformVersion(), version + 1);
+  EXPECT_EQ(child->originVersion(), origin + 1);
+  expectNear(child->position(), {3, 0, 0});
+  expectNear(child->forward(), {1, 0, 0});
+}
+
 TEST(Transform, WorldValuesFollowEveryChangeAbove) {
   auto grand = SceneObject::create("g");
   auto parent = SceneObject::create("p");
