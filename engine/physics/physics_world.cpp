@@ -224,6 +224,9 @@ struct PhysicsWorld::Impl : TransformListener {
   std::vector<SceneObject*> movedBefore;
   std::vector<ColliderProxy*> dirtyColliders;
   std::vector<ColliderProxy*> boundsTriggers;
+  // See addGatheredStill().
+  std::vector<ColliderProxy*> stillToAdd;
+  bool gatheringStill = false;
   // Counts the comings, goings and moves of still colliders (those without a
   // body), for the triggers that meet by bounds.
   std::uint64_t stillVersion = 0;
@@ -384,6 +387,15 @@ struct PhysicsWorld::Impl : TransformListener {
       object.forceActivationState(ISLAND_SLEEPING);
       ++stillVersion;
     }
+    if (!c.body && gatheringStill) {
+      stillToAdd.push_back(&c);
+    } else {
+      addToBullet(c);
+    }
+  }
+
+  void addToBullet(ColliderProxy& c) {
+    btCollisionObject& object = *c.standalone;
     if (c.onlyByBounds) {
       addUnpaired(object);
     } else if (c.body) {
@@ -393,8 +405,29 @@ struct PhysicsWorld::Impl : TransformListener {
     }
   }
 
-  // Into the broadphase, where the look-ups of triggers that meet by bounds
-  // find it, without searching its partners: it has none.
+  // The still colliders gathered while a step takes in many at once (a
+  // level's build brings hundreds) go into Bullet together. Added in the
+  // order they came, along the corridor, they would grow its tree into a
+  // chain that every later insertion walks down; the middle one first, then
+  // the middles of either half and so on, keep it balanced.
+  void addGatheredStill() {
+    gatheringStill = false;
+    if (stillToAdd.empty()) return;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, stillToAdd.size()}};
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      const auto [begin, end] = ranges[i];
+      if (begin == end) continue;
+      const std::size_t middle = begin + (end - begin) / 2;
+      addToBullet(*stillToAdd[middle]);
+      ranges.emplace_back(begin, middle);
+      ranges.emplace_back(middle + 1, end);
+    }
+    stillToAdd.clear();
+  }
+
+  // A collider met only by bounds goes into the broadphase, where the
+  // look-ups of triggers that meet by bounds find it, without a search for
+  // partners: it has none.
   void addUnpaired(btCollisionObject& object) {
     broadphase.m_deferedcollide = true;
     world.addCollisionObject(&object, detail::kBoundsOnlyGroup, 0);
@@ -517,8 +550,22 @@ struct PhysicsWorld::Impl : TransformListener {
   }
 
   void unpark(BodyProxy& b) {
-    world.addRigidBody(b.body.get(), detail::kBodyGroup, 0);
+    addShapeless(b);
     b.parked = false;
+  }
+
+  // A body without solid colliders meets nothing (its mask is empty): it
+  // goes into the broadphase without a search for partners it cannot have.
+  // Their boxes all lie at the origin, where that search would meet every
+  // other one: a level's hundred ragdoll parts.
+  void addShapeless(BodyProxy& b) {
+    broadphase.m_deferedcollide = true;
+    world.addRigidBody(b.body.get(), detail::kBodyGroup, 0);
+    // Bullet widens a box by its contact margin when it first refreshes it,
+    // and then searches the tree for what the wider box meets: widened here,
+    // without the search, it never needs it.
+    world.updateSingleAabb(b.body.get());
+    broadphase.m_deferedcollide = false;
   }
 
   void rebuildBody(BodyProxy& b) {
@@ -542,7 +589,11 @@ struct PhysicsWorld::Impl : TransformListener {
     b.body->setWorldTransform(pose);
     b.body->setInterpolationWorldTransform(pose);
     applyMode(b);
-    world.addRigidBody(b.body.get(), detail::kBodyGroup, b.solids.empty() ? 0 : detail::kAllGroups);
+    if (b.solids.empty()) {
+      addShapeless(b);
+    } else {
+      world.addRigidBody(b.body.get(), detail::kBodyGroup, detail::kAllGroups);
+    }
     applyGravity(b);
     b.inWorld = true;
     b.dirty = false;
@@ -595,10 +646,12 @@ struct PhysicsWorld::Impl : TransformListener {
   void prepare() {
     std::vector<ColliderProxy*> dirty;
     dirty.swap(dirtyColliders);
+    gatheringStill = true;
     for (ColliderProxy* c : dirty) {
       c->dirty = false;
       rebuildCollider(*c);
     }
+    addGatheredStill();
     movedBefore.swap(moved);
     for (SceneObject* o : movedBefore) {
       bool arrived = true;
