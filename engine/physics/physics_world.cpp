@@ -205,7 +205,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
 }  // namespace
 
-struct PhysicsWorld::Impl : TransformListener {
+struct PhysicsWorld::Impl final : TransformListener {
   PhysicsWorld* owner = nullptr;
   BulletStepObserver* observer = nullptr;
   PairFilter filter;
