@@ -54,6 +54,23 @@ class EveryFrame : public Cloneable<EveryFrame, Behaviour> {
   std::function<void(SceneObject&, std::uint64_t)> fn_;
 };
 
+// Moves its object 0.5 along -z every frame.
+void moveAlongMinusZ(SceneObject& o, std::uint64_t) { o.setPosition(o.position() + Vec3(0, 0, -0.5f)); }
+
+// A sweeping volume: a kinematic body whose 2 x 2 x 4 trigger box meets by
+// bounds, moving 0.5 along -z every frame, its contacts written to `events`.
+SceneObject& addSweeper(Scene& s, Journal& events) {
+  auto& sweeper = s.createObject("Sweeper");
+  sweeper.addComponent<RigidBody>().setKinematic(true);
+  auto& volume = sweeper.addComponent<BoxCollider>();
+  volume.setSize(Vec3(2, 2, 4));
+  volume.setTrigger(true);
+  volume.setMeetsByBounds(true);
+  sweeper.addComponent<ContactLog>(&events);
+  sweeper.addComponent<EveryFrame>(moveAlongMinusZ);
+  return sweeper;
+}
+
 // Deactivates whatever it enters, as a pickup does.
 class Picker : public Cloneable<Picker, Behaviour> {
  public:
@@ -325,15 +342,7 @@ TEST(Physics, ATriggerMeetingByBoundsMeetsTheBoxesItOverlapsUnderThePairRules) {
   Runtime rt(settings());
   Journal sweeperEvents, lonelyEvents;
   rt.registerScene("S", [&](Scene& s) {
-    auto& sweeper = s.createObject("Sweeper");
-    sweeper.addComponent<RigidBody>().setKinematic(true);
-    auto& volume = sweeper.addComponent<BoxCollider>();
-    volume.setSize(Vec3(2, 2, 4));
-    volume.setTrigger(true);
-    volume.setMeetsByBounds(true);
-    sweeper.addComponent<ContactLog>(&sweeperEvents);
-    sweeper.addComponent<EveryFrame>(
-        [](SceneObject& o, std::uint64_t) { o.setPosition(o.position() + Vec3(0, 0, -0.5f)); });
+    auto& sweeper = addSweeper(s, sweeperEvents);
     auto& own = s.createObject("Own", "Untagged", &sweeper);
     // Inside the volume, but of its body: never met; above the boxes below.
     own.setLocalPosition(Vec3(0, 0.8f, 1.5f));
@@ -412,15 +421,7 @@ TEST(Physics, ATriggerMetOnlyByBoundsIsMetByASweepingVolumeAndByNothingElse) {
   Runtime rt(settings());
   Journal sweeperEvents, markerEvents, riderEvents, crateEvents;
   rt.registerScene("S", [&](Scene& s) {
-    auto moveAlong = [](SceneObject& o, std::uint64_t) { o.setPosition(o.position() + Vec3(0, 0, -0.5f)); };
-    auto& sweeper = s.createObject("Sweeper");
-    sweeper.addComponent<RigidBody>().setKinematic(true);
-    auto& volume = sweeper.addComponent<BoxCollider>();
-    volume.setSize(Vec3(2, 2, 4));
-    volume.setTrigger(true);
-    volume.setMeetsByBounds(true);
-    sweeper.addComponent<ContactLog>(&sweeperEvents);
-    sweeper.addComponent<EveryFrame>(moveAlong);
+    addSweeper(s, sweeperEvents);
     auto& marker = s.createObject("Marker");
     marker.setPosition(Vec3(0, 1, -10));
     auto& box = marker.addComponent<BoxCollider>();
@@ -444,7 +445,7 @@ TEST(Physics, ATriggerMetOnlyByBoundsIsMetByASweepingVolumeAndByNothingElse) {
     capsule.setHeight(1.8f);
     capsule.setTrigger(true);
     rider.addComponent<ContactLog>(&riderEvents);
-    rider.addComponent<EveryFrame>(moveAlong);
+    rider.addComponent<EveryFrame>(moveAlongMinusZ);
   });
   ASSERT_TRUE(rt.loadScene("S"));
   run(rt, 45);
