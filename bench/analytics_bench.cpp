@@ -35,18 +35,27 @@ std::string levelRecord() {
   return engine::otlp::logRecord(levelEvent(), "0123456789abcdef0123456789abcdef", 1767225600000000000, 42.5);
 }
 
-// An outbox file at its limits, made once and copied for every run.
+// An outbox file at its limits, made once and copied for every run; its folder
+// goes when the process ends.
 const fs::path& fullOutboxFile() {
-  static const fs::path file = [] {
-    const fs::path f = fs::temp_directory_path() / "skater-bench-full-outbox.sqlite";
-    for (const char* extra : {"", "-wal", "-shm"}) fs::remove(fs::path(f.string() + extra));
-    auto outbox = engine::openSqliteOutbox(f);
-    const std::string record = levelRecord();
-    // Full by whichever limit comes first: the first drop says so.
-    while (outbox->dropped() == 0) outbox->append(record);
-    return f;
-  }();
-  return file;
+  struct Template {
+    fs::path folder = bench::processFolder("full-outbox");
+    fs::path file = folder / "outbox.sqlite";
+    Template() {
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      auto outbox = engine::openSqliteOutbox(file);
+      const std::string record = levelRecord();
+      // Full by whichever limit comes first: the first drop says so.
+      while (outbox->dropped() == 0) outbox->append(record);
+    }
+    ~Template() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  };
+  static const Template full;
+  return full.file;
 }
 
 std::unique_ptr<engine::Outbox> openOutbox(const bench::QuietProgressFolder& data, bool full) {

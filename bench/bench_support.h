@@ -2,6 +2,7 @@
 // What the game's benchmarks share: a progress folder of their own, a runtime
 // with the game's services on a chosen level, and frame-time counters.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,12 +22,17 @@ namespace bench {
 // once built, 463 colliders): the worst case for the game's benchmarks.
 constexpr int kLargestRecord = 25;
 
+// A folder of this process under the temporary folder: two bench runs at once
+// never share one.
+inline std::filesystem::path processFolder(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("skater-bench-" + std::to_string(getpid()) + "-" + name);
+}
+
 // A fresh, empty progress folder for one benchmark, removed afterwards; the
 // debug log stays quiet meanwhile, so that it does not weigh on the timings.
 class QuietProgressFolder {
  public:
-  explicit QuietProgressFolder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() / ("skater-bench-" + name)) {
+  explicit QuietProgressFolder(const std::string& name) : path_(processFolder(name)) {
     engine::debug::setEcho(false);
     reset();
   }
