@@ -43,25 +43,44 @@ constexpr TypeKey typeKey() {
 }
 
 // Maps the objects and components of a template hierarchy to their copies.
-// Pairs are added while the copy is made, then sorted once (sort()) before
-// the first find: a hierarchy is copied far more often than it holds a
-// reference to remap.
+// Pairs are added while the copy is made and sorted at the first find: a
+// hierarchy is copied far more often than it holds a reference to remap.
 class RefRemap {
  public:
-  void add(const SceneObject* from, SceneObject* to) { objects_.emplace_back(from, to); }
-  void add(const Component* from, Component* to) { components_.emplace_back(from, to); }
-  void sort() {
-    byOrigin(objects_);
-    byOrigin(components_);
+  RefRemap() = default;
+  // Room for this many pairs of each kind.
+  RefRemap(std::size_t objects, std::size_t components) {
+    objects_.reserve(objects);
+    components_.reserve(components);
   }
-  SceneObject* find(const SceneObject* from) const { return lookUp(objects_, from); }
-  Component* find(const Component* from) const { return lookUp(components_, from); }
+  void add(const SceneObject* from, SceneObject* to) {
+    objects_.emplace_back(from, to);
+    sorted_ = false;
+  }
+  void add(const Component* from, Component* to) {
+    components_.emplace_back(from, to);
+    sorted_ = false;
+  }
+  SceneObject* find(const SceneObject* from) const {
+    sortOnce();
+    return lookUp(objects_, from);
+  }
+  Component* find(const Component* from) const {
+    sortOnce();
+    return lookUp(components_, from);
+  }
   // A reference into the copied hierarchy is pointed at the copy; any other
   // reference is left as it is.
   template <class T>
   void operator()(Ref<T>& ref) const;
 
  private:
+  void sortOnce() const {
+    if (sorted_) return;
+    byOrigin(objects_);
+    byOrigin(components_);
+    sorted_ = true;
+  }
   template <class T>
   static void byOrigin(std::vector<std::pair<const T*, T*>>& pairs) {
     std::sort(pairs.begin(), pairs.end(),
@@ -74,8 +93,9 @@ class RefRemap {
     return it != pairs.end() && it->first == from ? it->second : nullptr;
   }
 
-  std::vector<std::pair<const SceneObject*, SceneObject*>> objects_;
-  std::vector<std::pair<const Component*, Component*>> components_;
+  mutable std::vector<std::pair<const SceneObject*, SceneObject*>> objects_;
+  mutable std::vector<std::pair<const Component*, Component*>> components_;
+  mutable bool sorted_ = true;
 };
 
 class Component {

@@ -20,6 +20,14 @@ ObjectPtr SceneObject::create(std::string name, std::string tag) {
 
 SceneObject::SceneObject(std::string name, std::string tag) : name_(std::move(name)), tag_(std::move(tag)) {}
 
+SceneObject::SceneObject(SettingsOf settings)
+    : name_(settings.from.name_),
+      tag_(settings.from.tag_),
+      activeSelf_(settings.from.activeSelf_),
+      localPosition_(settings.from.localPosition_),
+      localRotation_(settings.from.localRotation_),
+      localScale_(settings.from.localScale_) {}
+
 SceneObject::~SceneObject() {
   if (transformListener_) transformListener_->watchedObjectDestroyed(*this);
 }
@@ -276,14 +284,13 @@ ObjectPtr SceneObject::copyTree(const SceneObject& from, SceneObject* parent, Re
                                 std::vector<SceneObject*>& made) {
   // A copy is outside any scene, where nothing watches it and no callback
   // runs: its flags, links and transform are set as they are.
-  ObjectPtr to = create(from.name_, from.tag_);
+  struct Made : SceneObject {
+    explicit Made(const SceneObject& from) : SceneObject(SettingsOf{from}) {}
+  };
+  ObjectPtr to = std::make_shared<Made>(from);
   SceneObject& o = *to;
-  o.activeSelf_ = from.activeSelf_;
   o.activeInHierarchy_ = from.activeSelf_ && (!parent || parent->activeInHierarchy_);
   o.parent_ = parent;
-  o.localPosition_ = from.localPosition_;
-  o.localRotation_ = from.localRotation_;
-  o.localScale_ = from.localScale_;
   remap.add(&from, &o);
   made.push_back(&o);
   o.components_.reserve(from.components_.size());
@@ -298,10 +305,20 @@ ObjectPtr SceneObject::copyTree(const SceneObject& from, SceneObject* parent, Re
 }
 
 ObjectPtr SceneObject::cloneHierarchy() const {
-  RefRemap remap;
+  // Sized once for the whole hierarchy: a wall segment has dozens of parts.
+  std::size_t objects = 0, components = 0;
+  std::vector<const SceneObject*> stack{this};
+  while (!stack.empty()) {
+    const SceneObject* o = stack.back();
+    stack.pop_back();
+    ++objects;
+    components += o->components_.size();
+    for (auto& child : o->children_) stack.push_back(child.get());
+  }
+  RefRemap remap(objects, components);
   std::vector<SceneObject*> made;
+  made.reserve(objects);
   ObjectPtr root = copyTree(*this, nullptr, remap, made);
-  remap.sort();
   for (SceneObject* o : made) {
     for (auto& c : o->components_) c->remapRefs(remap);
   }

@@ -180,6 +180,12 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   friend class Scene;
   friend class Runtime;
   explicit SceneObject(std::string name, std::string tag);
+  // A copy of `from`'s own settings (name, tag, active flag, local
+  // transform), without its components, children or links.
+  struct SettingsOf {
+    const SceneObject& from;
+  };
+  explicit SceneObject(SettingsOf settings);
   void attach(std::unique_ptr<Component> component);
   static ObjectPtr copyTree(const SceneObject& from, SceneObject* parent, RefRemap& remap,
                             std::vector<SceneObject*>& made);

@@ -321,7 +321,8 @@ SceneObject& Runtime::instantiate(const SceneObject& original, SceneObject* pare
     copy->markTransformChanged(SceneObject::Change::Parent);
     parent->children_.push_back(copy);
     copy->enterScene(scene);
-    copy->refreshActiveInHierarchy(false);
+    // The copy's flags were set for an active parent as it was made.
+    if (!parent->activeInHierarchy_) copy->refreshActiveInHierarchy(false);
     if (scene->isLive()) scene->syncLifecycle(ref);
   } else {
     copy->setLocalPosition(position);
