@@ -107,6 +107,10 @@ struct BodyProxy {
   // In the world but out of Bullet while it rests unseen (see park()).
   bool parked = false;
   bool dirty = true;
+  // On the world's list of bodies to look at before the next step.
+  bool due = false;
+  // Its place on the world's list of bodies in Bullet, while it is there.
+  std::size_t bulletIndex = 0;
   unsigned version = 0;
   btVector3 velocityBefore{0, 0, 0};
   btTransform poseBefore = btTransform::getIdentity();
@@ -224,6 +228,10 @@ struct PhysicsWorld::Impl final : TransformListener {
   std::vector<SceneObject*> movedBefore;
   std::vector<ColliderProxy*> dirtyColliders;
   std::vector<ColliderProxy*> boundsTriggers;
+  // The triggers of bodies that are in Bullet (those that follow a body).
+  std::vector<ColliderProxy*> followingTriggers;
+  // The proxies a still collider that comes may meet, see addStill().
+  std::vector<btDbvtProxy*> stillPartners;
   // See addGatheredStill().
   std::vector<ColliderProxy*> stillToAdd;
   bool gatheringStill = false;
@@ -231,6 +239,15 @@ struct PhysicsWorld::Impl final : TransformListener {
   // body), for the triggers that meet by bounds.
   std::uint64_t stillVersion = 0;
   std::vector<std::unique_ptr<BodyProxy>> bodies;
+  // The bodies in Bullet (in the world and not parked), in no order: the
+  // walks of every step go through these, not the parked ones.
+  std::vector<BodyProxy*> inBullet;
+  // The bodies whose state may have to change before the next step (see
+  // prepareBodies()), and the list they are taken from then.
+  std::vector<BodyProxy*> dueBodies;
+  std::vector<BodyProxy*> dueNow;
+  // Scratch list of writeBack().
+  std::vector<BodyProxy*> movedBodies;
   std::vector<ConstantForce*> forces;
   std::uint64_t nextSerial = 1;
   bool stepping = false;
@@ -297,6 +314,31 @@ struct PhysicsWorld::Impl final : TransformListener {
     dirtyColliders.push_back(&c);
   }
 
+  // The body is looked at before the next step: a body that none of these
+  // calls marks keeps its state (see prepareBodies()).
+  void markDue(BodyProxy& b) {
+    if (b.due) return;
+    b.due = true;
+    dueBodies.push_back(&b);
+  }
+
+  void markRebuild(BodyProxy& b) {
+    b.dirty = true;
+    markDue(b);
+  }
+
+  void enterBulletList(BodyProxy& b) {
+    b.bulletIndex = inBullet.size();
+    inBullet.push_back(&b);
+  }
+
+  void leaveBulletList(BodyProxy& b) {
+    BodyProxy* last = inBullet.back();
+    inBullet[b.bulletIndex] = last;
+    last->bulletIndex = b.bulletIndex;
+    inBullet.pop_back();
+  }
+
   BodyProxy* resolveBody(const Collider& c) {
     for (const SceneObject* o = &c.object(); o; o = o->parent()) {
       for (auto& component : o->components()) {
@@ -311,6 +353,7 @@ struct PhysicsWorld::Impl final : TransformListener {
   void detach(ColliderProxy& c) {
     if (c.standalone) {
       if (!c.body) ++stillVersion;
+      if (c.body) followingTriggers.erase(std::find(followingTriggers.begin(), followingTriggers.end(), &c));
       world.removeCollisionObject(c.standalone.get());
       c.standalone.reset();
     }
@@ -330,7 +373,7 @@ struct PhysicsWorld::Impl final : TransformListener {
         if (b->compound) b->compound->removeChildShape(c.shape.get());
         *solid = b->solids.back();
         b->solids.pop_back();
-        b->dirty = true;
+        markRebuild(*b);
       }
       auto trigger = std::find(b->triggers.begin(), b->triggers.end(), &c);
       if (trigger != b->triggers.end()) b->triggers.erase(trigger);
@@ -363,7 +406,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     c.placedVersion = o.transformVersion();
     if (c.body && !c.trigger) {
       c.body->solids.push_back(&c);
-      c.body->dirty = true;
+      markRebuild(*c.body);
       return;
     }
     if (c.byBounds) {
@@ -382,6 +425,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     object.setWorldTransform(colliderPose(collider));
     if (c.body) {
       c.body->triggers.push_back(&c);
+      followingTriggers.push_back(&c);
       object.forceActivationState(DISABLE_DEACTIVATION);
     } else {
       object.forceActivationState(ISLAND_SLEEPING);
@@ -394,13 +438,16 @@ struct PhysicsWorld::Impl final : TransformListener {
     }
   }
 
-  void addToBullet(ColliderProxy& c) {
+  // A still collider is paired with the partners found before when
+  // `partnersFound` (a batch of them).
+  void addToBullet(ColliderProxy& c, bool partnersFound = false) {
     btCollisionObject& object = *c.standalone;
     if (c.onlyByBounds) {
       addUnpaired(object);
     } else if (c.body) {
       world.addCollisionObject(&object, detail::kBodyGroup, detail::kAllGroups);
     } else {
+      if (!partnersFound) findStillPartners();
       addStill(object);
     }
   }
@@ -413,12 +460,13 @@ struct PhysicsWorld::Impl final : TransformListener {
   void addGatheredStill() {
     gatheringStill = false;
     if (stillToAdd.empty()) return;
+    findStillPartners();
     std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, stillToAdd.size()}};
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       const auto [begin, end] = ranges[i];
       if (begin == end) continue;
       const std::size_t middle = begin + (end - begin) / 2;
-      addToBullet(*stillToAdd[middle]);
+      addToBullet(*stillToAdd[middle], true);
       ranges.emplace_back(begin, middle);
       ranges.emplace_back(middle + 1, end);
     }
@@ -445,14 +493,22 @@ struct PhysicsWorld::Impl final : TransformListener {
     broadphase.m_deferedcollide = false;
     auto* proxy = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
     btOverlappingPairCache& pairs = *broadphase.getOverlappingPairCache();
-    auto meet = [&](btCollisionObject& other) {
-      auto* handle = static_cast<btDbvtProxy*>(other.getBroadphaseHandle());
-      if (handle && Intersect(proxy->leaf->volume, handle->leaf->volume)) pairs.addOverlappingPair(proxy, handle);
+    for (btDbvtProxy* partner : stillPartners) {
+      if (Intersect(proxy->leaf->volume, partner->leaf->volume)) pairs.addOverlappingPair(proxy, partner);
+    }
+  }
+
+  // The proxies of the bodies with solid colliders and of the triggers that
+  // follow bodies, in the order of `bodies` (the order of Bullet's pairs).
+  void findStillPartners() {
+    stillPartners.clear();
+    auto add = [&](btCollisionObject& other) {
+      if (auto* handle = static_cast<btDbvtProxy*>(other.getBroadphaseHandle())) stillPartners.push_back(handle);
     };
     for (auto& b : bodies) {
-      if (b->inWorld && !b->solids.empty()) meet(*b->body);
+      if (b->inWorld && !b->solids.empty()) add(*b->body);
       for (ColliderProxy* t : b->triggers) {
-        if (t->standalone) meet(*t->standalone);
+        if (t->standalone) add(*t->standalone);
       }
     }
   }
@@ -534,7 +590,10 @@ struct PhysicsWorld::Impl final : TransformListener {
 
   // Takes the body out of Bullet, parked or not, and so out of the world.
   void leaveBullet(BodyProxy& b) {
-    if (b.inWorld && !b.parked) world.removeRigidBody(b.body.get());
+    if (b.inWorld && !b.parked) {
+      world.removeRigidBody(b.body.get());
+      leaveBulletList(b);
+    }
     b.inWorld = false;
     b.parked = false;
   }
@@ -546,11 +605,13 @@ struct PhysicsWorld::Impl final : TransformListener {
   // before, once something sets it moving.
   void park(BodyProxy& b) {
     world.removeRigidBody(b.body.get());
+    leaveBulletList(b);
     b.parked = true;
   }
 
   void unpark(BodyProxy& b) {
     addShapeless(b);
+    enterBulletList(b);
     b.parked = false;
   }
 
@@ -595,6 +656,7 @@ struct PhysicsWorld::Impl final : TransformListener {
       world.addRigidBody(b.body.get(), detail::kBodyGroup, detail::kAllGroups);
     }
     applyGravity(b);
+    enterBulletList(b);
     b.inWorld = true;
     b.dirty = false;
     b.version = o.transformVersion();
@@ -676,24 +738,49 @@ struct PhysicsWorld::Impl final : TransformListener {
       }
     }
     movedBefore.clear();
-    for (auto& b : bodies) {
-      if (b->dirty) {
-        rebuildBody(*b);
-      } else {
-        const bool unseen = restsUnseen(*b);
-        if (b->parked && (!unseen || b->body->isActive())) unpark(*b);
-        if (b->component->object().transformVersion() != b->version) {
-          if (unseen) {
-            // Asleep, it meets nothing and moves nothing: Bullet takes its pose
-            // when something sets it moving (its version stays behind till then).
-            if (b->body->isActive()) rest(*b);
-          } else {
-            placeBody(*b);
-          }
+    prepareBodies();
+  }
+
+  // Rebuilds, parks, unparks and places the bodies that need it, in the
+  // order of `bodies`. Only the bodies marked due and those in Bullet that
+  // may need it are looked at: a parked body stays as it is until a call
+  // of game code (a velocity, an impulse, a force, a new mode) or a rebuild
+  // marks it, and Bullet's step changes nothing that would unpark it.
+  void prepareBodies() {
+    for (BodyProxy* b : inBullet) {
+      // Moved by game code (or still on its way, for a kinematic body), or
+      // one that may come to rest unseen.
+      if (b->component->object().transformVersion() != b->version || (b->solids.empty() && !b->component->kinematic_)) {
+        markDue(*b);
+      }
+    }
+    if (dueBodies.empty()) return;
+    dueNow.swap(dueBodies);
+    std::sort(dueNow.begin(), dueNow.end(), [](const BodyProxy* x, const BodyProxy* y) { return x->index < y->index; });
+    for (BodyProxy* b : dueNow) {
+      b->due = false;
+      prepareBody(*b);
+    }
+    dueNow.clear();
+  }
+
+  void prepareBody(BodyProxy& b) {
+    if (b.dirty) {
+      rebuildBody(b);
+    } else {
+      const bool unseen = restsUnseen(b);
+      if (b.parked && (!unseen || b.body->isActive())) unpark(b);
+      if (b.component->object().transformVersion() != b.version) {
+        if (unseen) {
+          // Asleep, it meets nothing and moves nothing: Bullet takes its pose
+          // when something sets it moving (its version stays behind till then).
+          if (b.body->isActive()) rest(b);
+        } else {
+          placeBody(b);
         }
       }
-      if (b->inWorld && !b->parked && !b->body->isActive() && restsUnseen(*b)) park(*b);
     }
+    if (b.inWorld && !b.parked && !b.body->isActive() && restsUnseen(b)) park(b);
   }
 
   void applyForces() {
@@ -715,11 +802,17 @@ struct PhysicsWorld::Impl final : TransformListener {
   }
 
   void writeBack() {
-    for (auto& b : bodies) {
-      if (!b->inWorld || b->component->kinematic_ || !b->body->isActive()) continue;
-      const btTransform& t = b->body->getWorldTransform();
+    movedBodies.clear();
+    for (BodyProxy* b : inBullet) {
+      if (b->component->kinematic_ || !b->body->isActive()) continue;
       // A body at rest leaves its object alone (and its transform version).
-      if (samePose(t, b->poseBefore)) continue;
+      if (!samePose(b->body->getWorldTransform(), b->poseBefore)) movedBodies.push_back(b);
+    }
+    // In the order of `bodies`, as the moves are heard of.
+    std::sort(movedBodies.begin(), movedBodies.end(),
+              [](const BodyProxy* x, const BodyProxy* y) { return x->index < y->index; });
+    for (BodyProxy* b : movedBodies) {
+      const btTransform& t = b->body->getWorldTransform();
       SceneObject& o = b->component->object();
       o.setPosition(toVec(t.getOrigin()));
       o.setRotation(toQuat(t.getRotation()));
@@ -812,23 +905,26 @@ struct PhysicsWorld::Impl final : TransformListener {
         scratch.push_back(boundsTouch(c, *other, min, max, otherMin, otherMax, scratch.size()));
       }
     };
-    for (auto& body : bodies) {
+    // The order of the touches does not matter here: they are sorted after.
+    auto apart = [&](const BodyProxy& b) {
+      return &b == c.body || (c.body && !filter.ignored.empty() && filter.ignored.count(bodyPair(&b, c.body)));
+    };
+    for (BodyProxy* body : inBullet) {
       BodyProxy& b = *body;
-      if (!b.inWorld || &b == c.body || (c.body && filter.ignored.count(bodyPair(&b, c.body)))) continue;
+      // A parked body has no solid collider: only those in Bullet have.
+      if (b.solids.empty() || apart(b) || sleepsApart(b, min, max)) continue;
       const btTransform& pose = b.body->getWorldTransform();
-      if (sleepsApart(b, min, max)) {
-        // None of its shapes can overlap the box: only its triggers are left.
-      } else if (b.compound) {
+      if (b.compound) {
         const int children = std::min(b.compound->getNumChildShapes(), static_cast<int>(b.solids.size()));
         for (int i = 0; i < children; ++i) {
           meetShape(b.solids[i], *b.compound->getChildShape(i), pose * b.compound->getChildTransform(i));
         }
-      } else if (!b.solids.empty()) {
+      } else {
         meetShape(b.solids.front(), *b.body->getCollisionShape(), pose);
       }
-      for (ColliderProxy* t : b.triggers) {
-        if (t->standalone) meetShape(t, *t->shape, t->standalone->getWorldTransform());
-      }
+    }
+    for (ColliderProxy* t : followingTriggers) {
+      if (t->body->inWorld && !apart(*t->body)) meetShape(t, *t->shape, t->standalone->getWorldTransform());
     }
   }
 
@@ -978,7 +1074,7 @@ struct PhysicsWorld::Impl final : TransformListener {
   // Takes the body and the triggers on it out of Bullet and back in before
   // the next step, so that the pair filter judges their pairs afresh.
   void refilter(BodyProxy& b) {
-    b.dirty = true;
+    markRebuild(b);
     for (ColliderProxy* t : b.triggers) markDirty(*t);
   }
 
@@ -1033,6 +1129,7 @@ void PhysicsWorld::setGravity(const Vec3& gravity) {
   for (auto& b : impl_->bodies) {
     impl_->applyGravity(*b);
     if (!b->component->kinematic_) b->body->activate();
+    impl_->markDue(*b);
   }
 }
 
@@ -1052,8 +1149,7 @@ void PhysicsWorld::step(float dt, int stepsLeftInFrame) {
   m.stepsLeft = std::max(stepsLeftInFrame, 1);
   m.prepare();
   m.applyForces();
-  for (auto& b : m.bodies) {
-    if (b->parked) continue;
+  for (BodyProxy* b : m.inBullet) {
     b->velocityBefore = b->body->getLinearVelocity();
     b->poseBefore = b->body->getWorldTransform();
   }
@@ -1121,6 +1217,7 @@ void PhysicsWorld::add(RigidBody& body) {
   proxy->body->setAngularVelocity(toBt(body.angularVelocity_));
   body.link_.world = this;
   body.link_.proxy = proxy.get();
+  m.markDue(*proxy);
   m.bodies.push_back(std::move(proxy));
   // Colliders below may belong to this body now.
   for (Collider* c : body.object().getComponentsInChildren<Collider>(true)) {
@@ -1143,6 +1240,7 @@ void PhysicsWorld::remove(RigidBody& body) {
     m.markDirty(*c);
   }
   m.leaveBullet(*b);
+  if (b->due) m.dueBodies.erase(std::find(m.dueBodies.begin(), m.dueBodies.end(), b));
   for (auto it = m.filter.ignored.begin(); it != m.filter.ignored.end();) {
     it = (it->first == b || it->second == b) ? m.filter.ignored.erase(it) : std::next(it);
   }
@@ -1174,6 +1272,7 @@ void PhysicsWorld::modeChanged(RigidBody& body) {
   BodyProxy* b = body.link_.proxy;
   if (!b || b->dirty) return;
   impl_->applyMode(*b);
+  impl_->markDue(*b);
 }
 
 void PhysicsWorld::sleep(RigidBody& body) {
@@ -1187,6 +1286,7 @@ void PhysicsWorld::sleep(RigidBody& body) {
   const bool wasActive = b->body->isActive();
   impl_->putToSleep(*b);
   if (wasActive) impl_->keepBoundsAsleep(*b);
+  impl_->markDue(*b);
 }
 
 bool PhysicsWorld::isSleeping(const RigidBody& body) const {
@@ -1219,18 +1319,21 @@ void PhysicsWorld::setVelocity(RigidBody& body, const Vec3& linear, const Vec3& 
   b.setLinearVelocity(toBt(linear));
   b.setAngularVelocity(toBt(angular));
   if (!body.kinematic_) b.activate();
+  impl_->markDue(*body.link_.proxy);
 }
 
 void PhysicsWorld::addImpulse(RigidBody& body, const Vec3& impulse) {
   btRigidBody& b = *body.link_.proxy->body;
   b.applyCentralImpulse(toBt(impulse));
   b.activate();
+  impl_->markDue(*body.link_.proxy);
 }
 
 void PhysicsWorld::addForce(RigidBody& body, const Vec3& force) {
   btRigidBody& b = *body.link_.proxy->body;
   b.applyCentralForce(toBt(force));
   b.activate();
+  impl_->markDue(*body.link_.proxy);
 }
 
 }  // namespace engine
