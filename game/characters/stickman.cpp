@@ -20,6 +20,7 @@ void Stickman::remapRefs(const engine::RefRemap& remap) {
   remap(Cleaining);
   remap(Chair);
   remap(Table);
+  remap(rider_);
   for (auto& point : PathPoint) remap(point);
   for (auto& collider : childcollider) remap(collider);
 }
@@ -39,6 +40,10 @@ void Stickman::onFirstFrame() {
   }
   engine::require(object().getComponent<Collider>(), "Stickman's own collider").setEnabled(true);
   engine::require(object().getComponent<RigidBody>(), "Stickman's own RigidBody").setUseGravity(false);
+  if (CharacterMode != mode::Kick) {
+    rider_.reset(runtime().findWithTag("Player"));
+    if (farAheadOfRider()) setInWorld(false);
+  }
 
   engine::Animator& animator = *anim;
   switch (CharacterMode) {
@@ -66,7 +71,20 @@ void Stickman::onFirstFrame() {
   }
 }
 
+bool Stickman::farAheadOfRider() const {
+  const SceneObject* rider = rider_.get();
+  return rider && rider->position().z - object().position().z > kInWorldAhead;
+}
+
+void Stickman::setInWorld(bool inWorld) {
+  outOfWorld_ = !inWorld;
+  // The body first, so that the capsule joins it as it comes back.
+  if (auto* body = object().getComponent<RigidBody>()) body->setEnabled(inWorld);
+  if (auto* capsule = object().getComponent<Collider>()) capsule->setEnabled(inWorld);
+}
+
 void Stickman::onFrame() {
+  if (outOfWorld_ && !farAheadOfRider()) setInWorld(true);
   if (Dance || PathPoint.empty()) return;
   const engine::Vec3 point = engine::at(PathPoint, PathPointIndex, "Stickman.PathPoint").checked().position();
   if (glm::distance(object().position(), point) >= kReachedPoint) {

@@ -4,6 +4,12 @@
 // out of the way. The animator's walking states carry him forward (root
 // motion); the path step only turns him toward the point he walks to. The
 // rider ("Player") running into him knocks him down as a ragdoll.
+//
+// Far ahead of the rider a pedestrian waits outside the physics world (his
+// capsule and rigid body switched off) and walks on by his animation alone:
+// nothing out there touches him, and a level's pedestrians then cost the
+// physics step only near the rider. A kicker stays in, as his prop slides
+// past him.
 #include <vector>
 
 #include "engine/anim/animator.h"
@@ -64,6 +70,9 @@ class Stickman : public engine::Cloneable<Stickman, engine::Behaviour>, public W
   static constexpr float kKickForce = 100.0f;
   // The knock-down's impulse on each body part, along the rider's forward.
   static constexpr float kKnockDownImpulse = 10.0f;
+  // Further than this ahead of the rider (along -z) he is outside the
+  // physics world; he comes in once the rider is this near, and stays.
+  static constexpr float kInWorldAhead = 40.0f;
 
  private:
   // The turns made in the last two frames. A turn first moves in the frame
@@ -71,6 +80,13 @@ class Stickman : public engine::Cloneable<Stickman, engine::Behaviour>, public W
   // the rotation is always the one of the newest turn made before this frame:
   // the older ones are killed, which changes nothing but their cost.
   engine::tween::Tween turn_, previousTurn_;
+
+  // Whether the rider is more than kInWorldAhead behind him; false without a rider.
+  bool farAheadOfRider() const;
+  // Switches his own capsule and rigid body off or on.
+  void setInWorld(bool inWorld);
+  engine::Ref<engine::SceneObject> rider_;
+  bool outOfWorld_ = false;
 };
 
 }  // namespace game

@@ -153,6 +153,29 @@ TEST(Pedestrians, APedestrianWithoutPathPointsStandsStillAndSaysSoOnce) {
   for (const debug::Line& line : log.lines()) EXPECT_NE(line.level, debug::Level::Error) << line.text;
 }
 
+TEST(Pedestrians, OneFarAheadOfTheRiderWalksOnOutsideThePhysicsWorldUntilTheRiderComesNear) {
+  // The rider stands at z = 30: the walker is 90 ahead, the kicker too.
+  Street street([](Scene& s, Street& st) {
+    SceneObject& walker = st.place(s, "Walker", {-2.0f, 0.0f, -60.0f});
+    walker.getComponent<Stickman>()->takePath(pointsAt(s, {{3, 0, -60}, {-3, 0, -60}}));
+    st.place(s, "KickChair", {-3.0f, 0.0f, -70.0f});
+  });
+  SceneObject& walker = *street.placed[0];
+  auto inWorld = [](SceneObject& o) {
+    return o.getComponent<RigidBody>()->enabled() && o.getComponent<CapsuleCollider>()->enabled();
+  };
+  street.run(60);
+  EXPECT_FALSE(inWorld(walker));
+  EXPECT_GT(walker.position().x, -1.5f) << "he walks on all the same";
+  EXPECT_TRUE(inWorld(*street.placed[1]->findChild("Kicker"))) << "his prop slides past him";
+
+  street.rider->setPosition({0.0f, 0.0f, -60.0f + Stickman::kInWorldAhead - 1.0f});
+  street.run(1);
+  EXPECT_TRUE(inWorld(walker));
+  street.rideThrough(walker.position().x, -60.0f);
+  EXPECT_FALSE(walker.getComponent<Stickman>()->anim->enabled()) << "knocked down";
+}
+
 TEST(Pedestrians, TheKickPushesTheChosenPropAcrossForGoodAndAnUnknownOneNotAtAll) {
   struct Case {
     const char* kicker;
