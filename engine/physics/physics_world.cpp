@@ -55,7 +55,8 @@ struct NoShape : btEmptyShape {
 struct ColliderProxy;
 
 // What a trigger that meets by bounds keeps between steps: the still
-// colliders (those without a body) whose boxes overlap the box it searched.
+// colliders (those without a body) whose boxes overlap the box it searched,
+// and likewise the sleeping bodies with solid colliders.
 struct BoundsCache {
   struct Still {
     ColliderProxy* collider;
@@ -63,10 +64,14 @@ struct BoundsCache {
   };
   std::vector<Still> still;
   btVector3 searchedMin{0, 0, 0}, searchedMax{0, 0, 0};
+  std::vector<BodyProxy*> sleepers;
+  btVector3 sleepersMin{0, 0, 0}, sleepersMax{0, 0, 0};
   // The trigger's own box at this step.
   btVector3 boxMin{0, 0, 0}, boxMax{0, 0, 0};
-  // The world's stillVersion at the search; none matches at first.
+  // The world's stillVersion and sleepersVersion at the searches; none
+  // matches at first.
   std::uint64_t stillVersion = ~std::uint64_t{0};
+  std::uint64_t sleepersVersion = ~std::uint64_t{0};
 };
 
 struct ColliderProxy {
@@ -111,6 +116,8 @@ struct BodyProxy {
   bool due = false;
   // Its place on the world's list of bodies in Bullet, while it is there.
   std::size_t bulletIndex = 0;
+  // Whether Bullet had it awake at the last write-back.
+  bool awake = false;
   unsigned version = 0;
   btVector3 velocityBefore{0, 0, 0};
   btTransform poseBefore = btTransform::getIdentity();
@@ -248,6 +255,12 @@ struct PhysicsWorld::Impl final : TransformListener {
   std::vector<BodyProxy*> dueNow;
   // Scratch list of writeBack().
   std::vector<BodyProxy*> movedBodies;
+  // The bodies in Bullet that are awake after the step, found by writeBack().
+  std::vector<BodyProxy*> awakeBodies;
+  // Counts the changes of the sleeping bodies in Bullet (one that comes,
+  // goes, falls asleep or wakes) and of their boxes, for the triggers that
+  // meet by bounds.
+  std::uint64_t sleepersVersion = 0;
   std::vector<ConstantForce*> forces;
   std::uint64_t nextSerial = 1;
   bool stepping = false;
@@ -328,11 +341,13 @@ struct PhysicsWorld::Impl final : TransformListener {
   }
 
   void enterBulletList(BodyProxy& b) {
+    ++sleepersVersion;
     b.bulletIndex = inBullet.size();
     inBullet.push_back(&b);
   }
 
   void leaveBulletList(BodyProxy& b) {
+    ++sleepersVersion;
     BodyProxy* last = inBullet.back();
     inBullet[b.bulletIndex] = last;
     last->bulletIndex = b.bulletIndex;
@@ -544,6 +559,10 @@ struct PhysicsWorld::Impl final : TransformListener {
     }
     BodyProxy* b = c.body;
     if (!b || b->dirty || !b->compound) return true;
+    // On the body's own object it turns and moves with the body: its place in
+    // the compound (its centre, scaled) changes only with a new centre or
+    // scale, which rebuild it.
+    if (&o == &b->component->object()) return true;
     auto it = std::find(b->solids.begin(), b->solids.end(), &c);
     const int index = static_cast<int>(it - b->solids.begin());
     if (it == b->solids.end() || index >= b->compound->getNumChildShapes()) return true;
@@ -803,8 +822,16 @@ struct PhysicsWorld::Impl final : TransformListener {
 
   void writeBack() {
     movedBodies.clear();
+    awakeBodies.clear();
     for (BodyProxy* b : inBullet) {
-      if (b->component->kinematic_ || !b->body->isActive()) continue;
+      const bool active = b->body->isActive();
+      if (active != b->awake) {
+        b->awake = active;
+        ++sleepersVersion;
+      }
+      if (!active) continue;
+      awakeBodies.push_back(b);
+      if (b->component->kinematic_) continue;
       // A body at rest leaves its object alone (and its transform version).
       if (!samePose(b->body->getWorldTransform(), b->poseBefore)) movedBodies.push_back(b);
     }
@@ -909,10 +936,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     auto apart = [&](const BodyProxy& b) {
       return &b == c.body || (c.body && !filter.ignored.empty() && filter.ignored.count(bodyPair(&b, c.body)));
     };
-    for (BodyProxy* body : inBullet) {
-      BodyProxy& b = *body;
-      // A parked body has no solid collider: only those in Bullet have.
-      if (b.solids.empty() || apart(b) || sleepsApart(b, min, max)) continue;
+    auto meetSolids = [&](BodyProxy& b) {
       const btTransform& pose = b.body->getWorldTransform();
       if (b.compound) {
         const int children = std::min(b.compound->getNumChildShapes(), static_cast<int>(b.solids.size()));
@@ -922,9 +946,35 @@ struct PhysicsWorld::Impl final : TransformListener {
       } else {
         meetShape(b.solids.front(), *b.body->getCollisionShape(), pose);
       }
+    };
+    // Only bodies in Bullet have solid colliders (a parked one has none).
+    for (BodyProxy* b : awakeBodies) {
+      if (!b->solids.empty() && !apart(*b)) meetSolids(*b);
+    }
+    if (cache.sleepersVersion != sleepersVersion || !contains(cache.sleepersMin, cache.sleepersMax, min, max)) {
+      searchSleepers(cache, min, max);
+    }
+    for (BodyProxy* b : cache.sleepers) {
+      if (!apart(*b) && !sleepsApart(*b, min, max)) meetSolids(*b);
     }
     for (ColliderProxy* t : followingTriggers) {
       if (t->body->inWorld && !apart(*t->body)) meetShape(t, *t->shape, t->standalone->getWorldTransform());
+    }
+  }
+
+  // The sleeping bodies with solid colliders whose boxes in Bullet overlap a
+  // box a tenth larger than [min, max] on every side: while none of them
+  // wakes or moves and no other falls asleep, the others lie clear of any
+  // box inside it.
+  void searchSleepers(BoundsCache& cache, const btVector3& min, const btVector3& max) {
+    const btVector3 margin = (max - min) * 0.1f + btVector3(0.1f, 0.1f, 0.1f);
+    cache.sleepersMin = min - margin;
+    cache.sleepersMax = max + margin;
+    cache.sleepersVersion = sleepersVersion;
+    cache.sleepers.clear();
+    for (BodyProxy* b : inBullet) {
+      if (b->solids.empty() || b->body->isActive()) continue;
+      if (!sleepsApart(*b, cache.sleepersMin, cache.sleepersMax)) cache.sleepers.push_back(b);
     }
   }
 
@@ -939,7 +989,10 @@ struct PhysicsWorld::Impl final : TransformListener {
   // Bullet refreshes the boxes of awake bodies only: one put to sleep, or
   // whose shape changes while it sleeps, gets its box where it now is.
   void keepBoundsAsleep(BodyProxy& b) {
-    if (b.inWorld && !b.parked && b.body->getBroadphaseHandle()) world.updateSingleAabb(b.body.get());
+    if (b.inWorld && !b.parked && b.body->getBroadphaseHandle()) {
+      world.updateSingleAabb(b.body.get());
+      ++sleepersVersion;
+    }
   }
 
   // The touches, in pair order, of a trigger that meets by bounds with the
