@@ -49,9 +49,11 @@ void BM_BuildLargestShippedRecord(benchmark::State& state) {
   }
   engine::PhysicsWorld& physics = school.runtime.get<engine::PhysicsWorld>();
   for (auto _ : state) {
-    // The last build goes untimed: what is measured is the build alone.
+    // The removal of the last build goes untimed: what is measured is the
+    // build alone, made as in the game once the last level's memory is free.
     state.PauseTiming();
     builder->Level->destroyImmediate();
+    school.runtime.freeDestroyed();
     state.ResumeTiming();
     try {
       builder->importLevel();

@@ -182,6 +182,11 @@ bool Runtime::loadScene(std::string_view name) {
   return true;
 }
 
+void Runtime::freeDestroyed() {
+  if (active_) active_->clearGraveyard();
+  persistent_->clearGraveyard();
+}
+
 void Runtime::hostPaused(bool paused) {
   if (active_) active_->runHostPause(paused);
   persistent_->runHostPause(paused);

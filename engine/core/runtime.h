@@ -138,6 +138,9 @@ class Runtime {
   // Moves a root object into the scene that survives scene switches.
   void keepAcrossScenes(SceneObject& object);
   Scene& persistentScene() { return *persistent_; }
+  // Destroyed objects are freed at the end of the frame (a callback may be
+  // running on one); between frames, a tool or a benchmark frees them now.
+  void freeDestroyed();
   // The first T on an active object of the open scene or the surviving one.
   template <class T>
   T* findFirst() const {
