@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "engine/core/object.h"
+#include "engine/core/recycled_blocks.h"
 #include "engine/core/scene.h"
 
 // The browser build does without the C++ runtime's demangler, which would add
@@ -44,6 +45,10 @@ std::string nestedClassName(const char* mangled) {
 
 }  // namespace
 #endif
+
+void* Component::operator new(std::size_t size) { return recycled::take(size); }
+
+void Component::operator delete(void* block, std::size_t size) noexcept { recycled::give(block, size); }
 
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;

@@ -111,6 +111,10 @@ class Component {
   Component(const Component& other) : enabled_(other.enabled_) {}
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
+  // Components of every class take their memory from the recycled blocks
+  // (recycled_blocks.h): a level's build makes thousands.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
 
   SceneObject& object() const { return *object_; }
   bool enabled() const { return enabled_; }

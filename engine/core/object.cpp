@@ -4,6 +4,7 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/core/log.h"
+#include "engine/core/recycled_blocks.h"
 #include "engine/core/runtime.h"
 #include "engine/core/scene.h"
 
@@ -15,7 +16,7 @@ ObjectPtr SceneObject::create(std::string name, std::string tag) {
   struct Made : SceneObject {
     Made(std::string n, std::string t) : SceneObject(std::move(n), std::move(t)) {}
   };
-  return std::make_shared<Made>(std::move(name), std::move(tag));
+  return std::allocate_shared<Made>(recycled::Allocator<Made>(), std::move(name), std::move(tag));
 }
 
 SceneObject::SceneObject(std::string name, std::string tag) : name_(std::move(name)), tag_(std::move(tag)) {}
@@ -287,7 +288,7 @@ ObjectPtr SceneObject::copyTree(const SceneObject& from, SceneObject* parent, Re
   struct Made : SceneObject {
     explicit Made(const SceneObject& from) : SceneObject(SettingsOf{from}) {}
   };
-  ObjectPtr to = std::make_shared<Made>(from);
+  ObjectPtr to = std::allocate_shared<Made>(recycled::Allocator<Made>(), from);
   SceneObject& o = *to;
   o.activeInHierarchy_ = from.activeSelf_ && (!parent || parent->activeInHierarchy_);
   o.parent_ = parent;
