@@ -51,25 +51,29 @@ void Scene::forEachObject(const std::function<void(SceneObject&)>& fn) const {
 }
 
 namespace {
-SceneObject* findActive(const std::vector<ObjectPtr>& list, bool (*match)(const SceneObject&, std::string_view),
-                        std::string_view key) {
+// Depth first through `list` in order, past inactive and destroyed objects
+// and everything under them.
+template <class Match>
+SceneObject* findActiveIn(const std::vector<ObjectPtr>& list, const Match& match) {
   for (auto& o : list) {
     if (!o->activeInHierarchy() || o->isDestroyed()) continue;
-    if (match(*o, key)) return o.get();
-    if (SceneObject* found = findActive(o->children(), match, key)) return found;
+    if (match(*o)) return o.get();
+    if (SceneObject* found = findActiveIn(o->children(), match)) return found;
   }
   return nullptr;
 }
 }  // namespace
 
 SceneObject* Scene::findWithTag(std::string_view tag) const {
-  return findActive(
-      roots_, [](const SceneObject& o, std::string_view t) { return o.tag() == t; }, tag);
+  return findActiveIn(roots_, [tag](const SceneObject& o) { return o.tag() == tag; });
 }
 
 SceneObject* Scene::find(std::string_view name) const {
-  return findActive(
-      roots_, [](const SceneObject& o, std::string_view n) { return o.name() == n; }, name);
+  return findActiveIn(roots_, [name](const SceneObject& o) { return o.name() == name; });
+}
+
+SceneObject* Scene::findActive(const std::function<bool(const SceneObject&)>& match) const {
+  return findActiveIn(roots_, match);
 }
 
 void Scene::goLive() {

@@ -46,6 +46,8 @@ class Scene {
   SceneObject* findWithTag(std::string_view tag) const;
   // First active object with this name.
   SceneObject* find(std::string_view name) const;
+  // First active object that `match` takes, in the same order.
+  SceneObject* findActive(const std::function<bool(const SceneObject&)>& match) const;
   // First T on an active object, in the same order.
   template <class T>
   T* findFirst() const {

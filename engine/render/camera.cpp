@@ -15,10 +15,12 @@ namespace {
 Camera* mainIn(const Scene* scene) {
   if (!scene) return nullptr;
   Camera* found = nullptr;
-  scene->forEachObject([&](SceneObject& o) {
-    if (found || !o.activeInHierarchy() || !o.compareTag("MainCamera")) return;
+  scene->findActive([&found](const SceneObject& o) {
+    if (!o.compareTag("MainCamera")) return false;
     auto* camera = o.getComponent<Camera>();
-    if (camera && camera->isActiveAndEnabled()) found = camera;
+    if (!camera || !camera->isActiveAndEnabled()) return false;
+    found = camera;
+    return true;
   });
   return found;
 }
