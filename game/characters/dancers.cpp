@@ -1,5 +1,7 @@
 #include "game/characters/dancers.h"
 
+#include <algorithm>
+
 #include "game/audio/audio.h"
 
 namespace game {
@@ -70,6 +72,41 @@ void Finish::onTriggerEnter(Collider& other) {
     engine::SceneObject& dancer = group.child(static_cast<long long>(i));
     engine::require(dancer.getComponent<StickmanDance>(), "StickmanDance on " + dancer.path()).setEnabled(true);
   }
+}
+
+bool Finish::riderFar() {
+  if (!rider_) rider_.reset(runtime().findWithTag("Player"));
+  const engine::SceneObject* rider = rider_.get();
+  engine::SceneObject* group = DanceStudent.get();
+  if (!rider || !group || group->childCount() == 0) return false;
+  float nearest = group->child(0).position().z;
+  for (std::size_t i = 1; i < group->childCount(); ++i) {
+    nearest = std::max(nearest, group->child(static_cast<long long>(i)).position().z);
+  }
+  return rider->position().z - nearest > kInWorldAhead;
+}
+
+void Finish::onFrame() {
+  if (dancers_ == Dancers::In) return;
+  const bool far = riderFar();
+  if (dancers_ == Dancers::Unchecked) {
+    dancers_ = far ? Dancers::Out : Dancers::In;
+    if (far) setDancersInWorld(false);
+  } else if (!far) {
+    dancers_ = Dancers::In;
+    setDancersInWorld(true);
+  }
+}
+
+void Finish::setDancersInWorld(bool inWorld) {
+  engine::SceneObject& group = *DanceStudent;
+  // Bodies before colliders, so that each collider joins its body; back in,
+  // the parts rest as they did.
+  for (engine::RigidBody* body : group.getComponentsInChildren<engine::RigidBody>()) {
+    if (inWorld) body->sleep();
+    body->setEnabled(inWorld);
+  }
+  for (Collider* c : group.getComponentsInChildren<Collider>()) c->setEnabled(inWorld);
 }
 
 }  // namespace game

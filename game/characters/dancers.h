@@ -4,6 +4,11 @@
 // trigger. Started, a dancer switches its animator on with its own blend
 // value; touched by the rider, it is knocked away. The behaviour Finish is a
 // trigger volume of its own, unrelated to the finish wall's tag "Finish".
+//
+// Until the rider comes near, the dancers wait outside the physics world
+// (their colliders and bodies off): resting all level long at its far end,
+// their parts cost Bullet a pass over them and over the pairs where they
+// overlap every step, and nothing there touches them.
 #include <vector>
 
 #include "engine/anim/animator.h"
@@ -48,7 +53,23 @@ class Finish : public engine::Cloneable<Finish, engine::Behaviour> {
 
   // The rider entering switches on every dancer's StickmanDance, in child order.
   void onTriggerEnter(engine::Collider& other) override;
-  void remapRefs(const engine::RefRemap& remap) override { remap(DanceStudent); }
+  // On its first call, takes the dancers out of the physics world when the
+  // rider ("Player", along -z) is more than kInWorldAhead from the nearest of
+  // them; puts them back, resting as before, once he is that near.
+  void onFrame() override;
+  void remapRefs(const engine::RefRemap& remap) override {
+    remap(DanceStudent);
+    remap(rider_);
+  }
+
+  static constexpr float kInWorldAhead = 40.0f;
+
+ private:
+  bool riderFar();
+  void setDancersInWorld(bool inWorld);
+  engine::Ref<engine::SceneObject> rider_;
+  enum class Dancers { Unchecked, Out, In };
+  Dancers dancers_ = Dancers::Unchecked;
 };
 
 }  // namespace game

@@ -297,4 +297,31 @@ TEST(Dancers, ADancerTouchedBeforeFinishStartedItIsKnockedAwayAllTheSame) {
   for (const debug::Line& line : log.lines()) EXPECT_NE(line.level, debug::Level::Error) << line.text;
 }
 
+TEST(Dancers, FarFromTheRiderTheyWaitOutsideThePhysicsWorldAndComeBackResting) {
+  // The rider at z = 30, the dancers 100 further down the track.
+  Street street([](Scene& s, Street& st) {
+    twoDancers(s, st);
+    for (const auto& root : s.roots()) {
+      if (root->name() == "DanceStudent" || root.get() == st.finish) root->setPosition({0.0f, 0.0f, -100.0f});
+    }
+  });
+  SceneObject& group = *street.finish->getComponent<game::Finish>()->DanceStudent;
+  SceneObject& torso = *group.child(0).findChild("Torso");
+  const Vec3 rest = torso.position();
+  street.run(30);
+  EXPECT_FALSE(torso.getComponent<RigidBody>()->enabled());
+  EXPECT_FALSE(torso.getComponent<Collider>()->enabled());
+  EXPECT_FALSE(group.child(0).getComponent<Collider>()->enabled()) << "nor does the reach trigger wait in";
+
+  street.rider->setPosition({0.0f, 0.0f, -110.0f + game::Finish::kInWorldAhead - 1.0f});
+  street.run(2);
+  EXPECT_TRUE(torso.getComponent<RigidBody>()->enabled() && torso.getComponent<Collider>()->enabled());
+  EXPECT_TRUE(torso.getComponent<RigidBody>()->isSleeping());
+  street.run(60);
+  EXPECT_EQ(torso.position(), rest) << "resting as before";
+  street.rideThrough(-2.0f, -110.0f);
+  street.run(10);
+  EXPECT_LT(torso.position().z, rest.z - 1.0f) << "knocked away all the same";
+}
+
 }  // namespace
