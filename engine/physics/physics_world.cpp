@@ -7,8 +7,11 @@
 // static triggers, and triggers that follow a body (CF_NO_CONTACT_RESPONSE).
 // Contacts are read from the dispatcher's manifolds after each step; one
 // comparison with the previous step's pairs serves triggers and solids alike.
-// A trigger that meets by bounds is kept out of Bullet: after each step the
-// broadphase is asked what overlaps its box, and those pairs join the rest.
+// A trigger that meets by bounds is kept out of Bullet: after each step its
+// box is tested against the bodies' boxes and the still colliders found near
+// it in the broadphase; its touches with still colliders (the floor and walls
+// a large volume covers all along) are compared with the step before on
+// their own, and their calls join the others' in pair order.
 #include <LinearMath/btAabbUtil2.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -88,6 +91,14 @@ struct ColliderProxy {
   // A trigger met only by those that meet by bounds: in Bullet, paired with nothing.
   bool onlyByBounds = false;
   std::unique_ptr<BoundsCache> bounds;
+  // As a trigger that meets by bounds, the still colliders it touched at
+  // the last step and those it touches at this one, in serial order. Kept
+  // apart from the world's other touches (the many a large volume has with
+  // the floor and walls around it change little from step to step), and
+  // kept while its settings change, like those.
+  std::vector<ColliderProxy*> stillTouching, stillTouchingNow;
+  // On the world's list of colliders with such touches.
+  bool touchesStill = false;
   bool dirty = false;
   // A centred sphere: turning in place changes nothing that Bullet sees.
   bool turnsFreely = false;
@@ -97,6 +108,17 @@ struct ColliderProxy {
   unsigned placedVersion = 0;
   unsigned placedOrigin = 0;
   unsigned resolvedHierarchy = 0;
+  // A solid of a compound body below the body's object: the local poses of
+  // the objects from its own up to the body's (that one left out) when its
+  // place in the compound was last worked out.
+  struct LocalPose {
+    Vec3 position, scale;
+    Quat rotation;
+    bool operator==(const LocalPose& o) const {
+      return position == o.position && scale == o.scale && rotation == o.rotation;
+    }
+  };
+  std::vector<LocalPose> chain;
 };
 
 struct BodyProxy {
@@ -291,9 +313,10 @@ struct PhysicsWorld::Impl final : TransformListener {
     Vec3 point, normal, velocityA, velocityB;
   };
   std::vector<Touch> touching;
-  // Scratch lists of collectContacts.
-  std::vector<Touch> run, merged;
   std::vector<Touch> scratch;
+  // The colliders whose touches with still colliders are kept apart (see
+  // ColliderProxy::stillTouching).
+  std::vector<ColliderProxy*> stillTouchers;
   std::vector<Event> pending;
 
   Impl() {
@@ -559,19 +582,40 @@ struct PhysicsWorld::Impl final : TransformListener {
     }
     BodyProxy* b = c.body;
     if (!b || b->dirty || !b->compound) return true;
-    // On the body's own object it turns and moves with the body: its place in
-    // the compound (its centre, scaled) changes only with a new centre or
-    // scale, which rebuild it.
-    if (&o == &b->component->object()) return true;
+    // It turns and moves with the body while the objects from its own up to
+    // the body's keep their local poses: its place in the compound changes
+    // only with those, or with a new centre or scale (which rebuild it).
+    const SceneObject& bodyObject = b->component->object();
+    if (&o == &bodyObject || chainKept(c, bodyObject)) return true;
     auto it = std::find(b->solids.begin(), b->solids.end(), &c);
     const int index = static_cast<int>(it - b->solids.begin());
     if (it == b->solids.end() || index >= b->compound->getNumChildShapes()) return true;
-    const btTransform local = bodyPose(b->component->object()).inverse() * colliderPose(*c.collider);
+    const btTransform local = bodyPose(bodyObject).inverse() * colliderPose(*c.collider);
     if (!samePose(local, b->compound->getChildTransform(index))) {
       b->compound->updateChildTransform(index, local, true);
       if (!b->body->isActive()) keepBoundsAsleep(*b);
     }
+    noteChain(c, bodyObject);
     return true;
+  }
+
+  static ColliderProxy::LocalPose localPose(const SceneObject& o) {
+    return {o.localPosition(), o.localScale(), o.localRotation()};
+  }
+
+  static void noteChain(ColliderProxy& c, const SceneObject& bodyObject) {
+    c.chain.clear();
+    for (const SceneObject* o = &c.collider->object(); o && o != &bodyObject; o = o->parent()) {
+      c.chain.push_back(localPose(*o));
+    }
+  }
+
+  static bool chainKept(const ColliderProxy& c, const SceneObject& bodyObject) {
+    std::size_t i = 0;
+    for (const SceneObject* o = &c.collider->object(); o != &bodyObject; o = o->parent(), ++i) {
+      if (!o || i == c.chain.size() || !(localPose(*o) == c.chain[i])) return false;
+    }
+    return i == c.chain.size();
   }
 
   void applyGravity(BodyProxy& b) {
@@ -661,7 +705,10 @@ struct PhysicsWorld::Impl final : TransformListener {
     } else if (!b.solids.empty()) {
       compound = std::make_unique<btCompoundShape>(false, static_cast<int>(b.solids.size()));
       const btTransform toLocal = pose.inverse();
-      for (ColliderProxy* s : b.solids) compound->addChildShape(toLocal * colliderPose(*s->collider), s->shape.get());
+      for (ColliderProxy* s : b.solids) {
+        compound->addChildShape(toLocal * colliderPose(*s->collider), s->shape.get());
+        noteChain(*s, o);
+      }
       shape = compound.get();
     }
     b.body->setCollisionShape(shape);
@@ -891,14 +938,12 @@ struct PhysicsWorld::Impl final : TransformListener {
     scratch.erase(
         std::unique(scratch.begin(), scratch.end(), [](const Touch& x, const Touch& y) { return x.sameKey(y); }),
         scratch.end());
-    // The many touches with still colliders come in pair order: merged, not sorted.
     for (ColliderProxy* c : boundsTriggers) {
-      run.clear();
-      stillTouches(*c, run);
-      if (run.empty()) continue;
-      merged.clear();
-      std::merge(scratch.begin(), scratch.end(), run.begin(), run.end(), std::back_inserter(merged));
-      scratch.swap(merged);
+      stillTouches(*c);
+      if (!c->stillTouchingNow.empty() && !c->touchesStill) {
+        c->touchesStill = true;
+        stillTouchers.push_back(c);
+      }
     }
   }
 
@@ -916,6 +961,33 @@ struct PhysicsWorld::Impl final : TransformListener {
     ColliderProxy* b = &other;
     if (a->serial > b->serial) std::swap(a, b);
     return {a->serial, b->serial, a, b, true, toVec((low + high) * 0.5f), Vec3(0.0f), order};
+  }
+
+  // The touch of two colliders, for a look-up in a list in pair order.
+  static Touch touchKey(ColliderProxy& x, ColliderProxy& y) {
+    ColliderProxy* a = &x;
+    ColliderProxy* b = &y;
+    if (a->serial > b->serial) std::swap(a, b);
+    return {a->serial, b->serial, a, b, a->trigger || b->trigger, Vec3(0.0f), Vec3(0.0f), 0};
+  }
+
+  static bool holds(const std::vector<Touch>& touches, const Touch& key) {
+    auto it = std::lower_bound(touches.begin(), touches.end(), key);
+    return it != touches.end() && it->sameKey(key);
+  }
+
+  static bool holds(const std::vector<ColliderProxy*>& stills, const ColliderProxy& still) {
+    auto it = std::lower_bound(stills.begin(), stills.end(), still.serial,
+                               [](const ColliderProxy* x, std::uint64_t serial) { return x->serial < serial; });
+    return it != stills.end() && *it == &still;
+  }
+
+  // Whether either side of a touch kept it apart, with a still collider, in
+  // `stills` (stillTouching or stillTouchingNow): a collider that gains or
+  // loses a body moves its touch from one list to the other.
+  template <class StillList>
+  static bool keptApart(const Touch& t, StillList stills) {
+    return holds(stills(*t.a), *t.b) || holds(stills(*t.b), *t.a);
   }
 
   // The touches of a trigger that meets by bounds with the colliders of
@@ -1000,7 +1072,8 @@ struct PhysicsWorld::Impl final : TransformListener {
   // from one look-up in the broadphase over a box a little larger than its
   // own, looked up again once it leaves that box or a still collider comes,
   // goes or moves.
-  void stillTouches(ColliderProxy& c, std::vector<Touch>& out) {
+  void stillTouches(ColliderProxy& c) {
+    c.stillTouchingNow.clear();
     if (!c.body) return;
     BoundsCache& cache = *c.bounds;
     const btVector3& min = cache.boxMin;
@@ -1009,9 +1082,7 @@ struct PhysicsWorld::Impl final : TransformListener {
       searchStill(cache, min, max);
     }
     for (const BoundsCache::Still& still : cache.still) {
-      if (TestAabbAgainstAabb2(min, max, still.min, still.max)) {
-        out.push_back(boundsTouch(c, *still.collider, min, max, still.min, still.max, 0));
-      }
+      if (TestAabbAgainstAabb2(min, max, still.min, still.max)) c.stillTouchingNow.push_back(still.collider);
     }
   }
 
@@ -1054,22 +1125,74 @@ struct PhysicsWorld::Impl final : TransformListener {
 
   void compareContacts() {
     pending.clear();
+    const auto before = [](const ColliderProxy& c) -> const std::vector<ColliderProxy*>& { return c.stillTouching; };
+    const auto now = [](const ColliderProxy& c) -> const std::vector<ColliderProxy*>& { return c.stillTouchingNow; };
     // Exits first, then enters, each in pair order.
-    auto now = scratch.begin();
-    for (const Touch& before : touching) {
-      while (now != scratch.end() && *now < before) ++now;
-      if (now != scratch.end() && now->sameKey(before)) continue;
-      if (before.trigger)
-        pending.push_back({Kind::TriggerExit, before.a, before.b, before.point, before.normal, {}, {}});
+    auto current = scratch.begin();
+    for (const Touch& t : touching) {
+      while (current != scratch.end() && *current < t) ++current;
+      if (current != scratch.end() && current->sameKey(t)) continue;
+      if (t.trigger && !keptApart(t, now)) pending.push_back({Kind::TriggerExit, t.a, t.b, t.point, t.normal, {}, {}});
     }
-    auto then = touching.begin();
+    const std::size_t generalExits = pending.size();
+    for (ColliderProxy* c : stillTouchers) {
+      forEachMissing(c->stillTouching, c->stillTouchingNow, [&](ColliderProxy& still) {
+        const Touch key = touchKey(*c, still);
+        if (!holds(scratch, key)) pending.push_back({Kind::TriggerExit, key.a, key.b, {}, {}, {}, {}});
+      });
+    }
+    sortFrom(generalExits);
+    const std::size_t enters = pending.size();
+    auto previous = touching.begin();
     for (const Touch& t : scratch) {
-      while (then != touching.end() && *then < t) ++then;
-      if (then != touching.end() && then->sameKey(t)) continue;
-      pending.push_back({t.trigger ? Kind::TriggerEnter : Kind::CollisionEnter, t.a, t.b, t.point, t.normal,
-                         velocityOf(*t.a), velocityOf(*t.b)});
+      while (previous != touching.end() && *previous < t) ++previous;
+      if (previous != touching.end() && previous->sameKey(t)) continue;
+      if (t.trigger) {
+        if (!keptApart(t, before)) pending.push_back({Kind::TriggerEnter, t.a, t.b, t.point, t.normal, {}, {}});
+      } else {
+        pending.push_back({Kind::CollisionEnter, t.a, t.b, t.point, t.normal, velocityOf(*t.a), velocityOf(*t.b)});
+      }
     }
+    const std::size_t generalEnters = pending.size();
+    for (ColliderProxy* c : stillTouchers) {
+      forEachMissing(c->stillTouchingNow, c->stillTouching, [&](ColliderProxy& still) {
+        const Touch key = touchKey(*c, still);
+        if (!holds(touching, key)) pending.push_back({Kind::TriggerEnter, key.a, key.b, {}, {}, {}, {}});
+      });
+    }
+    if (pending.size() != generalEnters) sortFrom(enters);
     touching.swap(scratch);
+    auto kept = stillTouchers.begin();
+    for (ColliderProxy* c : stillTouchers) {
+      c->stillTouching.swap(c->stillTouchingNow);
+      c->stillTouchingNow.clear();
+      c->touchesStill = !c->stillTouching.empty();
+      if (c->touchesStill) *kept++ = c;
+    }
+    stillTouchers.erase(kept, stillTouchers.end());
+  }
+
+  // Calls `missing` for each collider of `from` that `in` lacks; both are in
+  // serial order.
+  template <class Missing>
+  static void forEachMissing(const std::vector<ColliderProxy*>& from, const std::vector<ColliderProxy*>& in,
+                             Missing missing) {
+    if (from == in) return;
+    auto other = in.begin();
+    for (ColliderProxy* c : from) {
+      while (other != in.end() && (*other)->serial < c->serial) ++other;
+      if (other == in.end() || *other != c) missing(*c);
+    }
+  }
+
+  // Puts the events from `first` on in pair order: those of the touches with
+  // still colliders join the others'.
+  void sortFrom(std::size_t first) {
+    if (pending.size() - first < 2) return;
+    std::sort(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end(), [](const Event& x, const Event& y) {
+      if (x.a->serial != y.a->serial) return x.a->serial < y.a->serial;
+      return x.b->serial < y.b->serial;
+    });
   }
 
   void deliverSide(std::size_t i, bool sideA) {
@@ -1135,6 +1258,17 @@ struct PhysicsWorld::Impl final : TransformListener {
     touching.erase(
         std::remove_if(touching.begin(), touching.end(), [c](const Touch& t) { return t.a == c || t.b == c; }),
         touching.end());
+    for (ColliderProxy* toucher : stillTouchers) {
+      for (auto* list : {&toucher->stillTouching, &toucher->stillTouchingNow}) {
+        list->erase(std::remove(list->begin(), list->end(), c), list->end());
+      }
+    }
+    if (c->touchesStill) {
+      c->stillTouching.clear();
+      c->stillTouchingNow.clear();
+      c->touchesStill = false;
+      stillTouchers.erase(std::find(stillTouchers.begin(), stillTouchers.end(), c));
+    }
     for (Event& e : pending) {
       if (e.a == c || e.b == c) e.a = e.b = nullptr;
     }

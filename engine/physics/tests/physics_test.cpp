@@ -110,6 +110,8 @@ struct CorridorSetup {
   // The gate, or the rider's capsule, meets by bounds.
   bool gateByBounds = false;
   bool riderByBounds = false;
+  // The gate gets a kinematic body while the rider is inside it.
+  bool gateGainsBody = false;
 };
 
 // A rider capsule that game code moves 0.3 along -z every frame, and a 2 deep
@@ -145,6 +147,11 @@ void buildCorridor(Corridor& c, Scene& s, const CorridorSetup& setup = {}) {
       if (frame == 34) capsule.setHeight(1.5f);
     });
   }
+  if (setup.gateGainsBody) {
+    c.gate->addComponent<EveryFrame>([](SceneObject& gate, std::uint64_t frame) {
+      if (frame == 34) gate.addComponent<RigidBody>().setKinematic(true);
+    });
+  }
   if (setup.gateMoves) {
     c.gate->addComponent<EveryFrame>(moveAlong(0.3f));
   } else {
@@ -172,6 +179,11 @@ TEST(Physics, CapsuleMovedByTransformEntersAndLeavesATriggerOnceAtTheRightFrames
       {"gate meeting by bounds", {.gateByBounds = true}},
       {"gate meeting by bounds, moved onto a still rider", {.gateMoves = true, .gateByBounds = true}},
       {"rider's capsule meeting by bounds", {.riderByBounds = true}},
+      {"capsule meeting by bounds reshaped inside the gate keeps the pair",
+       {.reshapeInside = true, .riderByBounds = true}},
+      // The gate goes from the still colliders to the bodies' triggers.
+      {"gate given a body inside a capsule meeting by bounds keeps the pair",
+       {.riderByBounds = true, .gateGainsBody = true}},
       {"solid capsule: meets by its shape whatever it is set to", {.capsuleIsTrigger = false, .riderByBounds = true}},
   };
   for (const Case& k : cases) {
@@ -408,6 +420,55 @@ TEST(Physics, ATriggerMeetingByBoundsSeesStillCollidersComeGoAndMoveWhileItKeeps
   ASSERT_TRUE(rt.loadScene("S"));
   run(rt, 30);
   EXPECT_EQ(volumeEvents, (Journal{"enter Leaver@1", "enter Arrival@6", "enter Mover@11", "exit Leaver@16"}));
+}
+
+TEST(Physics, ATriggerMeetingByBoundsMeetsBodiesAsleepAwakeAndWokenOnItsWay) {
+  // The sweeper (2 x 2 x 4, moving 0.5 along -z every frame; the step of
+  // frame f sees it centred at z = -0.5 (f - 1)) passes boxes of bodies
+  // without gravity: its box overlaps one at z from 3 + 0.5 (f - 1) in front
+  // of it to 3 behind it.
+  Runtime rt(settings());
+  Journal sweeperEvents;
+  rt.registerScene("S", [&](Scene& s) {
+    addSweeper(s, sweeperEvents);
+    auto body = [&s](const char* name, const Vec3& at, bool asleep) -> RigidBody& {
+      auto& o = s.createObject(name);
+      o.setPosition(at);
+      auto& rb = o.addComponent<RigidBody>();
+      rb.setUseGravity(false);
+      if (asleep) rb.sleep();
+      o.addComponent<BoxCollider>();
+      return rb;
+    };
+    // Asleep all along: met from frame 12 to 23.
+    body("Sleeper", Vec3(0, 0, -8), true);
+    // Awake, then asleep by itself (Bullet rests it after about 2 s), then
+    // met from frame 152 to 163.
+    body("Rester", Vec3(0, 0, -78), false);
+    // Asleep beside the path until game code puts it ahead of the sweeper in
+    // frame 20 (it wakes), met from frame 32 to 43.
+    SceneObject& late = body("Late", Vec3(4, 0, -18), true).object();
+    // Asleep in the path until an impulse sends it aside in frame 20: never met.
+    RigidBody& pushed = body("Pushed", Vec3(0, 0, -28), true);
+    // Asleep in the path, put back to sleep after a move in frame 45: met
+    // from frame 52 to 63.
+    RigidBody& moved = body("Moved", Vec3(0, 0, -60), true);
+    auto& controller = s.createObject("Controller");
+    controller.addComponent<EveryFrame>([&late, &pushed, &moved](SceneObject&, std::uint64_t frame) {
+      if (frame == 20) {
+        late.setPosition(Vec3(0, 0, -18));
+        pushed.addImpulse(Vec3(20, 0, 0));
+      }
+      if (frame == 45) {
+        moved.object().setPosition(Vec3(0, 0, -28));
+        moved.sleep();
+      }
+    });
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 170);
+  EXPECT_EQ(sweeperEvents, (Journal{"enter Sleeper@12", "exit Sleeper@23", "enter Late@32", "exit Late@43",
+                                    "enter Moved@52", "exit Moved@63", "enter Rester@152", "exit Rester@163"}));
 }
 
 TEST(Physics, ATriggerMetOnlyByBoundsIsMetByASweepingVolumeAndByNothingElse) {
