@@ -66,7 +66,7 @@ void SceneObject::refreshActiveInHierarchy(bool notify) {
 SceneObject& SceneObject::child(long long index) const { return *at(children_, index, "child of " + name_); }
 
 std::size_t SceneObject::siblingIndex() const {
-  const std::vector<ObjectPtr>* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
+  const ObjectList* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
   if (!list) return 0;
   for (std::size_t i = 0; i < list->size(); ++i) {
     if ((*list)[i].get() == this) return i;
@@ -90,7 +90,7 @@ SceneObject* SceneObject::findChild(std::string_view name) const {
 
 void SceneObject::detachFromParent() {
   if (parent_) markTransformChanged(Change::Parent);
-  std::vector<ObjectPtr>* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
+  ObjectList* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
   if (list) {
     auto it = std::find_if(list->begin(), list->end(), [this](const ObjectPtr& p) { return p.get() == this; });
     if (it != list->end()) {

@@ -18,6 +18,7 @@
 
 #include "engine/core/errors.h"
 #include "engine/core/math.h"
+#include "engine/core/recycled_blocks.h"
 
 namespace engine {
 
@@ -28,6 +29,10 @@ class Runtime;
 class SceneObject;
 
 using ObjectPtr = std::shared_ptr<SceneObject>;
+// The lists of an object's children and components (and of a scene's roots)
+// take their memory from the recycled blocks, as the objects do.
+using ObjectList = std::vector<ObjectPtr, recycled::Allocator<ObjectPtr>>;
+using ComponentList = std::vector<std::unique_ptr<Component>, recycled::Allocator<std::unique_ptr<Component>>>;
 
 // What a system that mirrors world poses (the physics world) hears of the
 // objects it watches, so that it need not look at every one of them each
@@ -67,7 +72,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   std::size_t childCount() const { return children_.size(); }
   // Child by index, checked: IndexOutOfRange past the end.
   SceneObject& child(long long index) const;
-  const std::vector<ObjectPtr>& children() const { return children_; }
+  const ObjectList& children() const { return children_; }
   // Moves this object under `parent` (nullptr: to the root of its scene). With
   // keepWorldPose the world position, rotation and scale stay where they are;
   // otherwise the local values stay and the world pose follows the new parent.
@@ -165,7 +170,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
     }
     return nullptr;
   }
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
 
   // Destroys the object and its descendants at the end of the current frame.
   void destroy();
@@ -213,8 +218,8 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   bool destroyed_ = false;
   SceneObject* parent_ = nullptr;
   Scene* scene_ = nullptr;
-  std::vector<ObjectPtr> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  ObjectList children_;
+  ComponentList components_;
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};

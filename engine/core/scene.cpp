@@ -54,7 +54,7 @@ namespace {
 // Depth first through `list` in order, past inactive and destroyed objects
 // and everything under them.
 template <class Match>
-SceneObject* findActiveIn(const std::vector<ObjectPtr>& list, const Match& match) {
+SceneObject* findActiveIn(const ObjectList& list, const Match& match) {
   for (auto& o : list) {
     if (!o->activeInHierarchy() || o->isDestroyed()) continue;
     if (match(*o)) return o.get();

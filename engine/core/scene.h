@@ -40,7 +40,7 @@ class Scene {
   SceneObject& createObject(std::string name, std::string tag = "Untagged", SceneObject* parent = nullptr);
   // Adds an object made outside the scene (with its hierarchy) as a root.
   SceneObject& add(ObjectPtr object);
-  const std::vector<ObjectPtr>& roots() const { return roots_; }
+  const ObjectList& roots() const { return roots_; }
 
   // First active object with this tag, depth first through the roots in order.
   SceneObject* findWithTag(std::string_view tag) const;
@@ -81,7 +81,7 @@ class Scene {
   std::string name_;
   std::uint64_t id_;
   bool live_ = false;
-  std::vector<ObjectPtr> roots_;
+  ObjectList roots_;
   std::vector<Behaviour*> behaviours_;
   // The behaviours that onFrame and onAfterMovement go to, in the order of
   // behaviours_: one whose class has no such call of its own leaves its list
