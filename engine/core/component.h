@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/recycled_blocks.h"
+
 namespace engine {
 
 class SceneObject;
@@ -82,19 +84,22 @@ class RefRemap {
     sorted_ = true;
   }
   template <class T>
-  static void byOrigin(std::vector<std::pair<const T*, T*>>& pairs) {
+  using Pairs = std::vector<std::pair<const T*, T*>, recycled::Allocator<std::pair<const T*, T*>>>;
+  template <class T>
+  static void byOrigin(Pairs<T>& pairs) {
     std::sort(pairs.begin(), pairs.end(),
               [](const auto& a, const auto& b) { return std::less<const T*>{}(a.first, b.first); });
   }
   template <class T>
-  static T* lookUp(const std::vector<std::pair<const T*, T*>>& pairs, const T* from) {
+  static T* lookUp(const Pairs<T>& pairs, const T* from) {
     auto it = std::lower_bound(pairs.begin(), pairs.end(), from,
                                [](const auto& p, const T* key) { return std::less<const T*>{}(p.first, key); });
     return it != pairs.end() && it->first == from ? it->second : nullptr;
   }
 
-  mutable std::vector<std::pair<const SceneObject*, SceneObject*>> objects_;
-  mutable std::vector<std::pair<const Component*, Component*>> components_;
+  // Their memory is recycled (recycled_blocks.h): every copy made has one.
+  mutable Pairs<SceneObject> objects_;
+  mutable Pairs<Component> components_;
   mutable bool sorted_ = true;
 };
 

@@ -282,7 +282,7 @@ void SceneObject::destroyImmediate() {
 }
 
 ObjectPtr SceneObject::copyTree(const SceneObject& from, SceneObject* parent, RefRemap& remap,
-                                std::vector<SceneObject*>& made) {
+                                std::vector<SceneObject*, recycled::Allocator<SceneObject*>>& made) {
   // A copy is outside any scene, where nothing watches it and no callback
   // runs: its flags, links and transform are set as they are.
   struct Made : SceneObject {
@@ -305,19 +305,20 @@ ObjectPtr SceneObject::copyTree(const SceneObject& from, SceneObject* parent, Re
   return to;
 }
 
+namespace {
+void countTree(const SceneObject& root, std::size_t& objects, std::size_t& components) {
+  ++objects;
+  components += root.components().size();
+  for (auto& child : root.children()) countTree(*child, objects, components);
+}
+}  // namespace
+
 ObjectPtr SceneObject::cloneHierarchy() const {
   // Sized once for the whole hierarchy: a wall segment has dozens of parts.
   std::size_t objects = 0, components = 0;
-  std::vector<const SceneObject*> stack{this};
-  while (!stack.empty()) {
-    const SceneObject* o = stack.back();
-    stack.pop_back();
-    ++objects;
-    components += o->components_.size();
-    for (auto& child : o->children_) stack.push_back(child.get());
-  }
+  countTree(*this, objects, components);
   RefRemap remap(objects, components);
-  std::vector<SceneObject*> made;
+  std::vector<SceneObject*, recycled::Allocator<SceneObject*>> made;
   made.reserve(objects);
   ObjectPtr root = copyTree(*this, nullptr, remap, made);
   for (SceneObject* o : made) {

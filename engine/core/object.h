@@ -193,7 +193,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   explicit SceneObject(SettingsOf settings);
   void attach(std::unique_ptr<Component> component);
   static ObjectPtr copyTree(const SceneObject& from, SceneObject* parent, RefRemap& remap,
-                            std::vector<SceneObject*>& made);
+                            std::vector<SceneObject*, recycled::Allocator<SceneObject*>>& made);
   // What changed: the object's own turn or scale, a move of its origin, or
   // its parent (each includes the ones before it); the subtree below moves.
   enum class Change { Turn, Move, Parent };
