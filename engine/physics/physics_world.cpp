@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <iterator>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -250,9 +250,10 @@ struct PhysicsWorld::Impl final : TransformListener {
   btVector3 gravity{0.0f, -9.81f, 0.0f};
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders;
-  // The objects that have carried colliders, which tell of their moves, and
-  // those that moved since the last step.
-  std::unordered_set<SceneObject*> watched;
+  // The objects that carry colliders in the world, which tell of their
+  // moves, each with its colliders in the order of its components; and those
+  // that moved since the last step.
+  std::unordered_map<SceneObject*, std::vector<ColliderProxy*>> watched;
   std::vector<SceneObject*> moved;
   std::vector<SceneObject*> movedBefore;
   std::vector<ColliderProxy*> dirtyColliders;
@@ -329,16 +330,41 @@ struct PhysicsWorld::Impl final : TransformListener {
 
   // ------------------------------------------------------------ structure
 
-  void watch(SceneObject& o) {
-    if (o.transformListener() == this) return;
-    o.setTransformListener(this);
-    watched.insert(&o);
+  // Watches the collider's object, which lists it.
+  void watch(Collider& collider) {
+    SceneObject& o = collider.object();
+    if (o.transformListener() != this) o.setTransformListener(this);
+    std::vector<ColliderProxy*>& list = watched[&o];
+    list.clear();
+    for (auto& component : o.components()) {
+      auto* c = as<Collider>(component.get());
+      if (c && c->link_.world == owner) list.push_back(c->link_.proxy);
+    }
+  }
+
+  // The collider's object stops listing it, and is no longer watched once it
+  // lists none: one that leaves the world for good (a pedestrian that walks
+  // on outside it) is told of no more.
+  void unwatch(Collider& collider, ColliderProxy* c) {
+    auto it = watched.find(&collider.object());
+    if (it == watched.end()) return;
+    std::vector<ColliderProxy*>& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), c), list.end());
+    if (!list.empty()) return;
+    SceneObject& o = *it->first;
+    watched.erase(it);
+    forgetMove(o);
+    o.setTransformListener(nullptr);
   }
 
   void transformChanged(SceneObject& o) override { moved.push_back(&o); }
 
   void watchedObjectDestroyed(SceneObject& o) override {
     watched.erase(&o);
+    forgetMove(o);
+  }
+
+  void forgetMove(SceneObject& o) {
     if (!o.transformNoticed()) return;
     auto it = std::find(moved.begin(), moved.end(), &o);
     if (it != moved.end()) moved.erase(it);
@@ -783,10 +809,10 @@ struct PhysicsWorld::Impl final : TransformListener {
     movedBefore.swap(moved);
     for (SceneObject* o : movedBefore) {
       bool arrived = true;
-      for (auto& component : o->components()) {
-        auto* collider = as<Collider>(component.get());
-        if (!collider || collider->link_.world != owner) continue;
-        ColliderProxy& c = *collider->link_.proxy;
+      auto listed = watched.find(o);
+      if (listed == watched.end()) continue;
+      for (ColliderProxy* proxy : listed->second) {
+        ColliderProxy& c = *proxy;
         if (o->transformVersion() == c.placedVersion) continue;
         // A move may also be a new parent or a new scale.
         if (bodyChanged(c, *o) || glm::abs(o->lossyScale()) != c.scale) {
@@ -1292,7 +1318,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { impl_->owner = 
 
 PhysicsWorld::~PhysicsWorld() {
   Impl& m = *impl_;
-  for (SceneObject* o : m.watched) o->setTransformListener(nullptr);
+  for (auto& [o, listed] : m.watched) o->setTransformListener(nullptr);
   for (auto& c : m.colliders) {
     if (c->standalone) m.world.removeCollisionObject(c->standalone.get());
     c->collider->link_.world = nullptr;
@@ -1360,9 +1386,9 @@ void PhysicsWorld::add(Collider& collider) {
   proxy->index = impl_->colliders.size();
   collider.link_.world = this;
   collider.link_.proxy = proxy.get();
-  impl_->watch(collider.object());
   impl_->markDirty(*proxy);
   impl_->colliders.push_back(std::move(proxy));
+  impl_->watch(collider);
 }
 
 void PhysicsWorld::remove(Collider& collider) {
@@ -1373,6 +1399,7 @@ void PhysicsWorld::remove(Collider& collider) {
   Impl& m = *impl_;
   m.detach(*c);
   m.forget(c);
+  m.unwatch(collider, c);
   if (c->dirty) {
     auto& dirty = m.dirtyColliders;
     dirty.erase(std::remove(dirty.begin(), dirty.end(), c), dirty.end());
