@@ -221,6 +221,13 @@ struct PairFilter : btOverlapFilterCallback {
 // would work out is taken again before anything reads it once the body wakes:
 // this world leaves the sleepers out, such as the ragdoll parts of everyone
 // in the corridor.
+//
+// Bullet also looks through every collision object each step (a level's
+// hundreds of still colliders among them) for the kinematic bodies whose
+// moves give their velocities, since a body added static may be made
+// kinematic later. Here no body is ever static (a kinematic one has its flag
+// before it goes in, a dynamic one a mass): every rigid body is on the list
+// of the non-static ones, which is all this world looks through.
 class DynamicsWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -232,6 +239,14 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
       if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
       body->applyDamping(timeStep);
       body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+    }
+  }
+
+  void saveKinematicState(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+        body->saveKinematicState(timeStep);
     }
   }
 };
