@@ -298,7 +298,10 @@ ObjectPtr SceneObject::copyTree(const SceneObject& from, SceneObject* parent, Re
   for (auto& c : from.components_) {
     std::unique_ptr<Component> copy = c->clone();
     remap.add(c.get(), copy.get());
-    o.attach(std::move(copy));
+    // What attach() would do outside a scene; the copy is of the same class.
+    copy->object_ = &o;
+    copy->typeKeys_ = c->typeKeys_;
+    o.components_.push_back(std::move(copy));
   }
   o.children_.reserve(from.children_.size());
   for (auto& child : from.children_) o.children_.push_back(copyTree(*child, &o, remap, made));
