@@ -1,7 +1,10 @@
 #pragma once
 // The small behaviours that move with the rider: the camera follower (which
 // also holds the finish confetti), the cleaner volume that switches off the
-// track behind him, the spinning props and the force triggers.
+// track behind him, the track ahead that waits outside the physics world, the
+// spinning props and the force triggers.
+#include <vector>
+
 #include "engine/anim/particle_effect.h"
 #include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
@@ -51,6 +54,38 @@ class DeleteObject : public engine::Cloneable<DeleteObject, engine::Behaviour> {
   void onAfterMovement() override;
   void onTriggerExit(engine::Collider& other) override;
   void remapRefs(const engine::RefRemap& remap) override { remap(Character); }
+};
+
+// The cleaner's counterpart ahead of the rider. Bullet goes through every
+// object it holds every step, met or not: the still colliders of the scene
+// (those without a rigid body: the corridor's pieces, walls, pickups,
+// obstacles and the finish) further ahead than `reach` wait outside the
+// physics world, switched off, and come back a `stride` at a time as the
+// rider nears. Within `reach` is all that moves and could meet them: the
+// rider and what he throws, the pedestrians (in from 40 ahead), the kicked
+// props (all near the start, kicked in the first second) and everything the
+// main camera shows (see StickmanPose::sightDistance).
+class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour> {
+ public:
+  engine::Ref<engine::SceneObject> Character;  // the first object tagged "Player"
+  float reach = 130.0f;
+  float stride = 20.0f;
+
+  // The first call switches the far ones off (the track builder has laid the
+  // level out on the scene's first frame, before it); the next bring them
+  // back as they come within reach.
+  void onFrame() override;
+  void remapRefs(const engine::RefRemap& remap) override;
+
+ private:
+  struct Waiting {
+    engine::Ref<engine::Collider> collider;
+    float nearEdge = 0.0f;  // the largest z its shape reaches
+  };
+  void gather();
+  bool gathered_ = false;
+  std::vector<Waiting> waiting_;  // nearest first
+  std::size_t next_ = 0;
 };
 
 // Spins its object about its own up axis by RotateSpeed degrees every frame,

@@ -116,6 +116,7 @@ void buildCleaner(engine::Scene& scene) {
   body.setKinematic(true);
   body.setUseGravity(false);
   cleaner.addComponent<DeleteObject>();
+  cleaner.addComponent<TrackAhead>();
 }
 
 void buildTrack(engine::Scene& scene, const engine::data::TemplateCatalogue* catalogue) {

@@ -1,0 +1,66 @@
+// The track ahead of the rider: its still colliders far ahead wait outside
+// the physics world and come back as he nears, and a far body never waits.
+#include <gtest/gtest.h>
+
+#include "engine/core/runtime.h"
+#include "engine/physics/physics.h"
+#include "game/rider/followers.h"
+
+using namespace engine;
+
+namespace {
+
+TEST(TrackAhead, FarStillCollidersWaitOutsideTheWorldAndComeBackAStrideAtATime) {
+  Runtime rt;
+  PhysicsWorld& world = PhysicsWorld::of(rt);
+  SceneObject* rider = nullptr;
+  game::TrackAhead* ahead = nullptr;
+  rt.registerScene("Track", [&](Scene& s) {
+    rider = &s.createObject("Rider", "Player");
+    ahead = &s.createObject("Ahead").addComponent<game::TrackAhead>();
+    // A long wall piece whose near end is close though its middle is far, a
+    // cube further on, a pickup further still, and a body out there.
+    SceneObject& wall = s.createObject("Wall");
+    wall.setPosition({3.0f, 0.0f, -200.0f});
+    wall.addComponent<BoxCollider>().setSize({0.2f, 3.0f, 300.0f});
+    s.createObject("Cube").addComponent<BoxCollider>();
+    s.createObject("Pickup").addComponent<SphereCollider>().setTrigger(true);
+    SceneObject& prop = s.createObject("Prop");
+    prop.addComponent<BoxCollider>();
+    prop.addComponent<RigidBody>();
+  });
+  rt.loadScene("Track");
+  Scene& s = *rt.activeScene();
+  Collider& cube = *s.find("Cube")->getComponent<Collider>();
+  Collider& pickup = *s.find("Pickup")->getComponent<Collider>();
+  s.find("Cube")->setPosition({0.0f, 0.0f, -ahead->reach - ahead->stride - 10.0f});
+  s.find("Pickup")->setPosition({0.0f, 0.0f, -ahead->reach - 3.0f * ahead->stride});
+  s.find("Prop")->setPosition({0.0f, 0.0f, -1000.0f});
+  const std::size_t all = world.colliderCount();
+
+  rt.frame(1.0f / 60.0f);
+  EXPECT_TRUE(s.find("Wall")->getComponent<Collider>()->enabled()) << "its near end is within reach";
+  EXPECT_FALSE(cube.enabled());
+  EXPECT_FALSE(pickup.enabled());
+  EXPECT_TRUE(s.find("Prop")->getComponent<Collider>()->enabled()) << "a body's collider is its own business";
+  rt.frame(1.0f / 60.0f);
+  EXPECT_EQ(world.colliderCount(), all - 2);
+
+  // Just short of the cube's reach nothing comes; at it, the cube and what
+  // lies a stride beyond it, but not the pickup further on.
+  const float cubeDue = s.find("Cube")->position().z + 0.5f + ahead->reach;
+  rider->setPosition({0.0f, 0.0f, cubeDue + 0.5f});
+  rt.frame(1.0f / 60.0f);
+  EXPECT_FALSE(cube.enabled());
+  rider->setPosition({0.0f, 0.0f, cubeDue - 0.5f});
+  rt.frame(1.0f / 60.0f);
+  EXPECT_TRUE(cube.enabled());
+  EXPECT_FALSE(pickup.enabled());
+  rider->setPosition({0.0f, 0.0f, s.find("Pickup")->position().z + 0.5f + ahead->reach});
+  rt.frame(1.0f / 60.0f);
+  EXPECT_TRUE(pickup.enabled());
+  rt.frame(1.0f / 60.0f);
+  EXPECT_EQ(world.colliderCount(), all);
+}
+
+}  // namespace
