@@ -22,6 +22,7 @@ constexpr bool kRecycle = true;
 // to the C library.
 constexpr std::size_t kStep = alignof(std::max_align_t);
 constexpr std::size_t kLargestKept = 1024;
+constexpr std::size_t kSlabBytes = 8 * 1024;
 
 struct FreeBlock {
   FreeBlock* next;
@@ -34,19 +35,27 @@ std::array<FreeBlock*, kLargestKept / kStep + 1>& freeLists() {
   return *lists;
 }
 
-std::size_t listOf(std::size_t size) { return (size + kStep - 1) / kStep; }
+// Zero bytes are taken as one: every list holds blocks of some size.
+std::size_t listOf(std::size_t size) { return size == 0 ? 1 : (size + kStep - 1) / kStep; }
 
 }  // namespace
 
 void* take(std::size_t size) {
   if (!kRecycle || size > kLargestKept) return ::operator new(size);
-  const std::size_t list = listOf(size);
-  FreeBlock*& head = freeLists()[list];
-  if (FreeBlock* block = head) {
-    head = block->next;
-    return block;
+  const std::size_t index = listOf(size);
+  FreeBlock*& head = freeLists()[index];
+  if (!head) {
+    // Blocks come a slab at a time: a first build makes them by the
+    // thousand. Slabs are never freed, as blocks never leave the lists.
+    const std::size_t blockBytes = index * kStep;
+    const std::size_t count = kSlabBytes / blockBytes;
+    const std::size_t slabBytes = count * blockBytes;
+    auto* slab = static_cast<unsigned char*>(::operator new(slabBytes));
+    for (std::size_t i = count; i-- > 0;) head = ::new (slab + i * blockBytes) FreeBlock{head};
   }
-  return ::operator new(list* kStep);
+  FreeBlock* block = head;
+  head = block->next;
+  return block;
 }
 
 void give(void* block, std::size_t size) noexcept {

@@ -4,11 +4,12 @@
 // A level's build makes thousands of objects and components right after the
 // last level's were freed. The C library's allocator keeps only a handful of
 // freed blocks of each size at hand and merges the rest, so nearly every one
-// of those allocations took its slow path (about half of a build's
+// of those allocations took its slow path (a third of a build's
 // instructions). Here a freed block waits in a list of its size for the next
-// object of that size, so a rebuild reuses the last one's blocks, and the
-// memory held is the most ever live at once. (The standard's pool resource,
-// which would do this, is missing from the browser build's library.)
+// object of that size, so a rebuild reuses the last one's blocks; new blocks
+// come in slabs of 8 KiB, so a first build is as quick. The memory held is
+// the most ever live at once. (The standard's pool resource, which would do
+// this, is missing from the browser build's library.)
 //
 // Objects and components are made and freed on the main thread only. Under
 // AddressSanitizer every block goes to the C library, which can then tell a
