@@ -272,6 +272,12 @@ struct PhysicsWorld::Impl final : TransformListener {
   std::vector<SceneObject*> moved;
   std::vector<SceneObject*> movedBefore;
   std::vector<ColliderProxy*> dirtyColliders;
+  // Scratch lists of one step (they keep their memory from step to step):
+  // the dirty colliders taken, the ranges of addGatheredStill() and the
+  // behaviours a contact call goes to.
+  std::vector<ColliderProxy*> dirtyNow;
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  std::vector<Behaviour*> behaviours;
   std::vector<ColliderProxy*> boundsTriggers;
   // The triggers of bodies that are in Bullet (those that follow a body).
   std::vector<ColliderProxy*> followingTriggers;
@@ -540,7 +546,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     gatheringStill = false;
     if (stillToAdd.empty()) return;
     findStillPartners();
-    std::vector<std::pair<std::size_t, std::size_t>> ranges{{0, stillToAdd.size()}};
+    ranges.assign(1, {0, stillToAdd.size()});
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       const auto [begin, end] = ranges[i];
       if (begin == end) continue;
@@ -813,13 +819,13 @@ struct PhysicsWorld::Impl final : TransformListener {
   // ------------------------------------------------------------ one step
 
   void prepare() {
-    std::vector<ColliderProxy*> dirty;
-    dirty.swap(dirtyColliders);
+    dirtyNow.swap(dirtyColliders);
     gatheringStill = true;
-    for (ColliderProxy* c : dirty) {
+    for (ColliderProxy* c : dirtyNow) {
       c->dirty = false;
       rebuildCollider(*c);
     }
+    dirtyNow.clear();
     addGatheredStill();
     movedBefore.swap(moved);
     for (SceneObject* o : movedBefore) {
@@ -1242,7 +1248,6 @@ struct PhysicsWorld::Impl final : TransformListener {
     ColliderProxy* self = sideA ? first.a : first.b;
     SceneObject* targets[2] = {&self->collider->object(), self->body ? &self->body->component->object() : nullptr};
     if (targets[1] == targets[0]) targets[1] = nullptr;
-    std::vector<Behaviour*> behaviours;
     for (SceneObject* target : targets) {
       if (!target) continue;
       behaviours.clear();
