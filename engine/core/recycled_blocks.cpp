@@ -18,10 +18,11 @@ constexpr bool kRecycle = true;
 constexpr bool kRecycle = true;
 #endif
 
-// Sizes in steps of the alignment, up to the largest kept; larger blocks go
-// to the C library.
+// Sizes in steps of the alignment, up to the largest kept (a wall segment's
+// list of its seventy parts takes over 1 KiB); larger blocks go to the C
+// library.
 constexpr std::size_t kStep = alignof(std::max_align_t);
-constexpr std::size_t kLargestKept = 1024;
+constexpr std::size_t kLargestKept = 2048;
 constexpr std::size_t kSlabBytes = 8 * 1024;
 
 struct FreeBlock {

@@ -30,7 +30,7 @@ void expectFilled(const Block& b) {
 // turns: none may overlap another live one, be shorter than asked for or be
 // misaligned (under AddressSanitizer the C library's blocks are checked).
 TEST(RecycledBlocks, LiveBlocksNeverOverlapAcrossReuse) {
-  const std::size_t sizes[] = {0, 1, 8, 15, 16, 17, 100, 320, 1023, 1024, 1025, 4000};
+  const std::size_t sizes[] = {0, 1, 8, 15, 16, 17, 100, 320, 1168, 2047, 2048, 2049, 9000};
   std::vector<Block> live;
   unsigned char fill = 1;
   auto takeAll = [&] {
