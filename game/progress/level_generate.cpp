@@ -236,8 +236,10 @@ void LevelGenerate::placeObjects() {
       points.emplace_back(point);
     }
     bool walked = false;
-    for (engine::Component* c : made.getComponentsInChildren<engine::Component>()) {
-      if (auto* walker = dynamic_cast<WalksPath*>(c)) {
+    // Walkers are behaviours (walks_path.h): the parts' renderers and
+    // colliders, most of a pedestrian, need no cast.
+    for (engine::Behaviour* b : made.getComponentsInChildren<engine::Behaviour>()) {
+      if (auto* walker = dynamic_cast<WalksPath*>(b)) {
         walker->takePath(points);
         walked = true;
       }
