@@ -4,9 +4,9 @@ add_library(skater_options INTERFACE)
 target_compile_options(skater_options INTERFACE -Wall -Wextra)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 14)
   # g++ 12 at -O2 warns of an overlapping memcpy inside std::string wherever a
-  # literal is put before a temporary string ("+" + std::to_string(n)), code
-  # that is correct (GCC bug 105329); its other -Wrestrict cases need restrict
-  # pointers, which this code does not use.
+  # literal is put before a temporary string ("+" + std::to_string(n)): a
+  # known false positive of its basic_string::_M_replace. Its other -Wrestrict
+  # cases need restrict pointers, which this code does not use.
   target_compile_options(skater_options INTERFACE -Wno-restrict)
 endif()
 if(EMSCRIPTEN)
