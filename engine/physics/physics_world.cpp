@@ -108,9 +108,9 @@ struct ColliderProxy {
   unsigned placedVersion = 0;
   unsigned placedOrigin = 0;
   unsigned resolvedHierarchy = 0;
-  // A solid of a compound body below the body's object: the local poses of
-  // the objects from its own up to the body's (that one left out) when its
-  // place in the compound was last worked out.
+  // A solid of a compound body: the local poses of the objects from its own
+  // up to the body's (that one left out), and the lossy scale of the body's
+  // object, when its place in the compound was last worked out.
   struct LocalPose {
     Vec3 position, scale;
     Quat rotation;
@@ -119,6 +119,7 @@ struct ColliderProxy {
     }
   };
   std::vector<LocalPose> chain;
+  Vec3 chainScale{0.0f};
 };
 
 struct BodyProxy {
@@ -630,10 +631,11 @@ struct PhysicsWorld::Impl final : TransformListener {
     BodyProxy* b = c.body;
     if (!b || b->dirty || !b->compound) return true;
     // It turns and moves with the body while the objects from its own up to
-    // the body's keep their local poses: its place in the compound changes
-    // only with those, or with a new centre or scale (which rebuild it).
+    // the body's keep their local poses and the body's object its scale: its
+    // place in the compound changes only with those, or with a new centre
+    // (which rebuilds it).
     const SceneObject& bodyObject = b->component->object();
-    if (&o == &bodyObject || chainKept(c, bodyObject)) return true;
+    if (chainKept(c, bodyObject)) return true;
     auto it = std::find(b->solids.begin(), b->solids.end(), &c);
     const int index = static_cast<int>(it - b->solids.begin());
     if (it == b->solids.end() || index >= b->compound->getNumChildShapes()) return true;
@@ -651,6 +653,7 @@ struct PhysicsWorld::Impl final : TransformListener {
   }
 
   static void noteChain(ColliderProxy& c, const SceneObject& bodyObject) {
+    c.chainScale = bodyObject.lossyScale();
     c.chain.clear();
     for (const SceneObject* o = &c.collider->object(); o && o != &bodyObject; o = o->parent()) {
       c.chain.push_back(localPose(*o));
@@ -658,6 +661,7 @@ struct PhysicsWorld::Impl final : TransformListener {
   }
 
   static bool chainKept(const ColliderProxy& c, const SceneObject& bodyObject) {
+    if (bodyObject.lossyScale() != c.chainScale) return false;
     std::size_t i = 0;
     for (const SceneObject* o = &c.collider->object(); o != &bodyObject; o = o->parent(), ++i) {
       if (!o || i == c.chain.size() || !(localPose(*o) == c.chain[i])) return false;

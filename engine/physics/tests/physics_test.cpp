@@ -634,6 +634,30 @@ TEST(Physics, ACollidersBodyFollowsItsHierarchy) {
   EXPECT_EQ(gateEvents[0].rfind("enter Part@", 0), 0u);
 }
 
+TEST(Physics, ACompoundBodysPartFollowsAMirroredBody) {
+  // A box 2 to the right of its carrier's origin; the carrier is mirrored
+  // in frame 5, which puts the box 2 to the left, in a gate.
+  Runtime rt(settings());
+  Journal gateEvents;
+  rt.registerScene("S", [&](Scene& s) {
+    auto& carrier = s.createObject("Carrier");
+    carrier.addComponent<RigidBody>().setKinematic(true);
+    carrier.addComponent<EveryFrame>([](SceneObject& o, std::uint64_t frame) {
+      if (frame == 5) o.setLocalScale(Vec3(-1, 1, 1));
+    });
+    auto& part = s.createObject("Part", "Untagged", &carrier);
+    part.setLocalPosition(Vec3(2, 0, 0));
+    part.addComponent<BoxCollider>();
+    auto& gate = s.createObject("Gate");
+    gate.setPosition(Vec3(-2, 0, 0));
+    gate.addComponent<BoxCollider>().setTrigger(true);
+    gate.addComponent<ContactLog>(&gateEvents);
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 10);
+  EXPECT_EQ(gateEvents, Journal{"enter Part@6"});
+}
+
 TEST(Physics, ASphereTurningAboutItsCentreKeepsItsPairsAndOneOffCentreMoves) {
   // Two spheres on a kinematic holder at the origin, both turning a quarter
   // about y at frame 10: the centred one stays in the probe around it, the
