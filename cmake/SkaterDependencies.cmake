@@ -10,6 +10,15 @@ if(EMSCRIPTEN)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # emcc's optimising link runs node scripts that need Debian's acorn; every
+  # link of the browser builds (the engine core's tests too) gets its folder,
+  # whether or not the build was started through a preset or scripts/test.
+  foreach(dir /usr/share/nodejs /usr/lib/nodejs)
+    if(EXISTS ${dir}/acorn/package.json)
+      set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=${dir}")
+      break()
+    endif()
+  endforeach()
 elseif(SKATER_TESTS)
   find_package(GTest CONFIG REQUIRED)
 endif()

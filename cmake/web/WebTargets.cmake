@@ -5,14 +5,6 @@
 enable_testing()
 
 find_program(SKATER_NODE node REQUIRED)
-# emcc's optimising link runs node scripts that need Debian's acorn; links get
-# its folder whether or not the build was started through the preset.
-foreach(dir /usr/share/nodejs /usr/lib/nodejs)
-  if(EXISTS ${dir}/acorn/package.json)
-    set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=${dir}")
-    break()
-  endif()
-endforeach()
 set(SKATER_WEB_DIR "${PROJECT_SOURCE_DIR}/web")
 
 # skater_add_web_test(NAME SOURCES ... LIBS ... [PRE_JS file ...])
