@@ -190,6 +190,8 @@ class Cloneable : public ComponentKind<Derived, Base> {
  public:
   using ComponentKind<Derived, Base>::ComponentKind;
   std::unique_ptr<Component> clone() const override {
+    static_assert(alignof(Derived) <= alignof(std::max_align_t),
+                  "components take recycled blocks, which are aligned for scalar types only");
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
 
