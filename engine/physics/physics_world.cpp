@@ -57,6 +57,27 @@ struct NoShape : btEmptyShape {
 
 struct ColliderProxy;
 
+// A box searched for what overlaps it, a tenth larger than the box it was
+// searched for on every side, and the world's count of changes (see
+// stillVersion and sleepersVersion) at the search; none matches at first.
+struct SearchedBox {
+  btVector3 min{0, 0, 0}, max{0, 0, 0};
+  std::uint64_t version = ~std::uint64_t{0};
+
+  void searchFor(const btVector3& boxMin, const btVector3& boxMax, std::uint64_t now) {
+    const btVector3 margin = (boxMax - boxMin) * 0.1f + btVector3(0.1f, 0.1f, 0.1f);
+    min = boxMin - margin;
+    max = boxMax + margin;
+    version = now;
+  }
+
+  // Whether what it found still holds for [boxMin, boxMax].
+  bool covers(const btVector3& boxMin, const btVector3& boxMax, std::uint64_t now) const {
+    return version == now && min.x() <= boxMin.x() && min.y() <= boxMin.y() && min.z() <= boxMin.z() &&
+           boxMax.x() <= max.x() && boxMax.y() <= max.y() && boxMax.z() <= max.z();
+  }
+};
+
 // What a trigger that meets by bounds keeps between steps: the still
 // colliders (those without a body) whose boxes overlap the box it searched,
 // and likewise the sleeping bodies with solid colliders.
@@ -66,15 +87,11 @@ struct BoundsCache {
     btVector3 min, max;
   };
   std::vector<Still> still;
-  btVector3 searchedMin{0, 0, 0}, searchedMax{0, 0, 0};
+  SearchedBox stillSearch;
   std::vector<BodyProxy*> sleepers;
-  btVector3 sleepersMin{0, 0, 0}, sleepersMax{0, 0, 0};
+  SearchedBox sleepersSearch;
   // The trigger's own box at this step.
   btVector3 boxMin{0, 0, 0}, boxMax{0, 0, 0};
-  // The world's stillVersion and sleepersVersion at the searches; none
-  // matches at first.
-  std::uint64_t stillVersion = ~std::uint64_t{0};
-  std::uint64_t sleepersVersion = ~std::uint64_t{0};
 };
 
 struct ColliderProxy {
@@ -151,6 +168,7 @@ struct BodyProxy {
 using detail::BodyProxy;
 using detail::BoundsCache;
 using detail::ColliderProxy;
+using detail::SearchedBox;
 
 namespace {
 
@@ -1076,9 +1094,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     for (BodyProxy* b : awakeBodies) {
       if (!b->solids.empty() && !apart(*b)) meetSolids(*b);
     }
-    if (cache.sleepersVersion != sleepersVersion || !contains(cache.sleepersMin, cache.sleepersMax, min, max)) {
-      searchSleepers(cache, min, max);
-    }
+    if (!cache.sleepersSearch.covers(min, max, sleepersVersion)) searchSleepers(cache, min, max);
     for (BodyProxy* b : cache.sleepers) {
       if (!apart(*b) && !sleepsApart(*b, min, max)) meetSolids(*b);
     }
@@ -1092,14 +1108,12 @@ struct PhysicsWorld::Impl final : TransformListener {
   // wakes or moves and no other falls asleep, the others lie clear of any
   // box inside it.
   void searchSleepers(BoundsCache& cache, const btVector3& min, const btVector3& max) {
-    const btVector3 margin = (max - min) * 0.1f + btVector3(0.1f, 0.1f, 0.1f);
-    cache.sleepersMin = min - margin;
-    cache.sleepersMax = max + margin;
-    cache.sleepersVersion = sleepersVersion;
+    SearchedBox& searched = cache.sleepersSearch;
+    searched.searchFor(min, max, sleepersVersion);
     cache.sleepers.clear();
     for (BodyProxy* b : inBullet) {
       if (b->solids.empty() || b->body->isActive()) continue;
-      if (!sleepsApart(*b, cache.sleepersMin, cache.sleepersMax)) cache.sleepers.push_back(b);
+      if (!sleepsApart(*b, searched.min, searched.max)) cache.sleepers.push_back(b);
     }
   }
 
@@ -1131,27 +1145,16 @@ struct PhysicsWorld::Impl final : TransformListener {
     BoundsCache& cache = *c.bounds;
     const btVector3& min = cache.boxMin;
     const btVector3& max = cache.boxMax;
-    if (cache.stillVersion != stillVersion || !contains(cache.searchedMin, cache.searchedMax, min, max)) {
-      searchStill(cache, min, max);
-    }
+    if (!cache.stillSearch.covers(min, max, stillVersion)) searchStill(cache, min, max);
     for (const BoundsCache::Still& still : cache.still) {
       if (TestAabbAgainstAabb2(min, max, still.min, still.max)) c.stillTouchingNow.push_back(still.collider);
     }
   }
 
-  static bool contains(const btVector3& outerMin, const btVector3& outerMax, const btVector3& min,
-                       const btVector3& max) {
-    return outerMin.x() <= min.x() && outerMin.y() <= min.y() && outerMin.z() <= min.z() && max.x() <= outerMax.x() &&
-           max.y() <= outerMax.y() && max.z() <= outerMax.z();
-  }
-
   // The still colliders (no body) whose boxes overlap a box a tenth larger
   // than [min, max] on every side.
   void searchStill(BoundsCache& cache, const btVector3& min, const btVector3& max) {
-    const btVector3 margin = (max - min) * 0.1f + btVector3(0.1f, 0.1f, 0.1f);
-    cache.searchedMin = min - margin;
-    cache.searchedMax = max + margin;
-    cache.stillVersion = stillVersion;
+    cache.stillSearch.searchFor(min, max, stillVersion);
     cache.still.clear();
     struct Search : btBroadphaseAabbCallback {
       BoundsCache& cache;
@@ -1163,13 +1166,13 @@ struct PhysicsWorld::Impl final : TransformListener {
         if (collider->body) return true;
         BoundsCache::Still still{collider, {}, {}};
         object->getCollisionShape()->getAabb(object->getWorldTransform(), still.min, still.max);
-        if (TestAabbAgainstAabb2(cache.searchedMin, cache.searchedMax, still.min, still.max)) {
+        if (TestAabbAgainstAabb2(cache.stillSearch.min, cache.stillSearch.max, still.min, still.max)) {
           cache.still.push_back(still);
         }
         return true;
       }
     } search(cache);
-    broadphase.aabbTest(cache.searchedMin, cache.searchedMax, search);
+    broadphase.aabbTest(cache.stillSearch.min, cache.stillSearch.max, search);
     // In serial order, the trigger's touches with them come in pair order.
     std::sort(cache.still.begin(), cache.still.end(), [](const BoundsCache::Still& x, const BoundsCache::Still& y) {
       return x.collider->serial < y.collider->serial;
