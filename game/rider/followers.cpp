@@ -62,9 +62,15 @@ void DeleteObject::onTriggerExit(engine::Collider& other) { other.object().setAc
 
 namespace {
 
-// The largest z that a collider's shape reaches, from the corners of a box
-// around it in its object's axes; +infinity for a shape it does not know.
-float nearEdgeOf(const engine::Collider& collider) {
+// The smallest and largest z that a collider's shape reaches, from the
+// corners of a box around it in its object's axes; all of z for a shape it
+// does not know.
+struct ZRange {
+  float far = -std::numeric_limits<float>::infinity();
+  float near = std::numeric_limits<float>::infinity();
+};
+
+ZRange zRangeOf(const engine::Collider& collider) {
   engine::Vec3 half(0.0f);
   if (const auto* box = engine::as<engine::BoxCollider>(&collider)) {
     half = glm::abs(box->size()) * 0.5f;
@@ -74,22 +80,29 @@ float nearEdgeOf(const engine::Collider& collider) {
     half = engine::Vec3(capsule->radius());
     half[static_cast<int>(capsule->direction())] = std::max(capsule->height() * 0.5f, capsule->radius());
   } else {
-    return std::numeric_limits<float>::infinity();
+    return {};
   }
   const engine::Mat4 world = collider.object().worldMatrix();
-  float edge = -std::numeric_limits<float>::infinity();
+  ZRange range{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
   for (int corner = 0; corner < 8; ++corner) {
     const engine::Vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
-    edge = std::max(edge, (world * engine::Vec4(collider.center() + sign * half, 1.0f)).z);
+    const float z = (world * engine::Vec4(collider.center() + sign * half, 1.0f)).z;
+    range.far = std::min(range.far, z);
+    range.near = std::max(range.near, z);
   }
-  return edge;
+  return range;
 }
+
+// Whether a body can move by itself or be set moving out there: a kicked
+// prop, not a sleeping one nor one that game code carries.
+bool maySetOff(const engine::RigidBody& body) { return body.enabled() && !body.isKinematic() && !body.isSleeping(); }
 
 }  // namespace
 
 void TrackAhead::remapRefs(const engine::RefRemap& remap) {
   remap(Character);
   for (auto& w : waiting_) remap(w.collider);
+  for (auto& w : watched_) remap(w.body);
 }
 
 void TrackAhead::gather() {
@@ -97,19 +110,73 @@ void TrackAhead::gather() {
   Character.reset(runtime().findWithTag("Player"));
   engine::Scene* scene = object().scene();
   if (!Character || !scene) return;
-  const float riderZ = Character->position().z;
+  const float front = Character->position().z - reach;
   scene->forEachObject([&](engine::SceneObject& o) {
     if (!o.activeInHierarchy()) return;
     for (const auto& component : o.components()) {
       auto* c = engine::as<engine::Collider>(component.get());
-      if (!c || !c->enabled() || c->attachedRigidBody()) continue;
-      const float edge = nearEdgeOf(*c);
-      if (riderZ - edge > reach + stride) waiting_.push_back({engine::Ref<engine::Collider>(*c), edge});
+      if (!c || !c->enabled()) continue;
+      if (engine::RigidBody* body = c->attachedRigidBody()) {
+        const bool far = body->object().position().z < front;
+        const bool known =
+            std::any_of(watched_.begin(), watched_.end(), [&](const Watched& w) { return w.body.get() == body; });
+        if (far && !c->isTrigger() && maySetOff(*body) && !known)
+          watched_.push_back({engine::Ref<engine::RigidBody>(*body), 0.0f, 0.0f});
+        continue;
+      }
+      const ZRange z = zRangeOf(*c);
+      if (z.near < front - stride) {
+        waiting_.push_back({engine::Ref<engine::Collider>(*c), z.near, z.far});
+        deepest_ = std::max(deepest_, z.near - z.far);
+      }
     }
   });
   std::sort(waiting_.begin(), waiting_.end(),
             [](const Waiting& a, const Waiting& b) { return a.nearEdge > b.nearEdge; });
-  for (const Waiting& w : waiting_) w.collider->setEnabled(false);
+  // What lies around a far body stays in: it never leaves the world.
+  for (Watched& w : watched_) {
+    const float z = w.body->object().position().z;
+    w.lo = z - around;
+    w.hi = z + around;
+    forEachWaitingIn(w.lo, w.hi, [](Waiting& kept) { kept.out = false; });
+  }
+  for (const Waiting& w : waiting_) {
+    if (w.out) w.collider->setEnabled(false);
+  }
+}
+
+template <class Fn>
+void TrackAhead::forEachWaitingIn(float lo, float hi, Fn&& fn) {
+  // Nearest first: those whose near edge lies within [lo, hi + deepest_]
+  // are the only ones that can reach into [lo, hi].
+  auto first = std::partition_point(waiting_.begin(), waiting_.end(),
+                                    [&](const Waiting& w) { return w.nearEdge > hi + deepest_; });
+  auto last = std::partition_point(first, waiting_.end(), [&](const Waiting& w) { return w.nearEdge >= lo; });
+  for (auto it = first; it != last; ++it) {
+    if (it->out && it->farEdge <= hi) fn(*it);
+  }
+}
+
+void TrackAhead::bringBack(Waiting& w) {
+  w.out = false;
+  if (engine::Collider* c = w.collider.get()) c->setEnabled(true);
+}
+
+void TrackAhead::followBodies(float front) {
+  auto gone = [&](Watched& w) {
+    const engine::RigidBody* body = w.body.get();
+    if (!body || !body->enabled() || body->isKinematic() || !body->object().activeInHierarchy()) return true;
+    const float z = body->object().position().z;
+    // Within reach the track comes back around it in strides.
+    if (z >= front) return true;
+    if (z - around * 0.5f < w.lo || z + around * 0.5f > w.hi) {
+      forEachWaitingIn(z - around, z + around, [&](Waiting& near) { bringBack(near); });
+      w.lo = std::min(w.lo, z - around);
+      w.hi = std::max(w.hi, z + around);
+    }
+    return false;
+  };
+  watched_.erase(std::remove_if(watched_.begin(), watched_.end(), gone), watched_.end());
 }
 
 void TrackAhead::onFrame() {
@@ -117,13 +184,13 @@ void TrackAhead::onFrame() {
     gather();
     return;
   }
-  if (next_ >= waiting_.size()) return;
   const engine::SceneObject* rider = Character.get();
   // Without a rider nothing is far: everything comes back.
   const float front = rider ? rider->position().z - reach : -std::numeric_limits<float>::infinity();
-  if (waiting_[next_].nearEdge < front) return;
+  if (!watched_.empty()) followBodies(front);
+  if (next_ >= waiting_.size() || waiting_[next_].nearEdge < front) return;
   while (next_ < waiting_.size() && waiting_[next_].nearEdge >= front - stride) {
-    if (engine::Collider* c = waiting_[next_].collider.get()) c->setEnabled(true);
+    if (waiting_[next_].out) bringBack(waiting_[next_]);
     ++next_;
   }
 }

@@ -61,19 +61,23 @@ class DeleteObject : public engine::Cloneable<DeleteObject, engine::Behaviour> {
 // (those without a rigid body: the corridor's pieces, walls, pickups,
 // obstacles and the finish) further ahead than `reach` wait outside the
 // physics world, switched off, and come back a `stride` at a time as the
-// rider nears. Within `reach` is all that moves and could meet them: the
-// rider and what he throws, the pedestrians (in from 40 ahead), the kicked
-// props (all near the start, kicked in the first second) and everything the
-// main camera shows (see StickmanPose::sightDistance).
+// rider nears. Within `reach` is what the rider meets and throws, the
+// pedestrians (in from 40 ahead) and everything the main camera shows (see
+// StickmanPose::sightDistance). A dynamic body out there (a prop that a
+// kicker pushes) keeps the track around it: the still colliders within
+// `around` of it, along the track, stay in the world, and those it nears as
+// it moves come back at once, so that it rests on its floor and against its
+// walls as it would with everything in.
 class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour> {
  public:
   engine::Ref<engine::SceneObject> Character;  // the first object tagged "Player"
   float reach = 130.0f;
   float stride = 20.0f;
+  float around = 5.0f;
 
   // The first call switches the far ones off (the track builder has laid the
   // level out on the scene's first frame, before it); the next bring them
-  // back as they come within reach.
+  // back as they come within reach, or as a body far ahead nears them.
   void onFrame() override;
   void remapRefs(const engine::RefRemap& remap) override;
 
@@ -81,11 +85,29 @@ class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour> {
   struct Waiting {
     engine::Ref<engine::Collider> collider;
     float nearEdge = 0.0f;  // the largest z its shape reaches
+    float farEdge = 0.0f;   // the smallest
+    bool out = true;        // switched off by this behaviour, not yet back
+  };
+  // A dynamic body beyond the rider's reach and the stretch of track [lo, hi]
+  // (along z) kept in the world around it.
+  struct Watched {
+    engine::Ref<engine::RigidBody> body;
+    float lo = 0.0f;
+    float hi = 0.0f;
   };
   void gather();
+  // Calls fn for each collider still out whose z range overlaps [lo, hi].
+  template <class Fn>
+  void forEachWaitingIn(float lo, float hi, Fn&& fn);
+  static void bringBack(Waiting& w);
+  // Keeps the track around each watched body in the world as it moves, and
+  // stops watching those the rider's reach has come to.
+  void followBodies(float front);
   bool gathered_ = false;
   std::vector<Waiting> waiting_;  // nearest first
   std::size_t next_ = 0;
+  float deepest_ = 0.0f;  // the largest z extent among waiting_
+  std::vector<Watched> watched_;
 };
 
 // Spins its object about its own up axis by RotateSpeed degrees every frame,

@@ -1,9 +1,11 @@
 // The track ahead of the rider: its still colliders far ahead wait outside
-// the physics world and come back as he nears, and a far body never waits.
+// the physics world and come back as he nears, and a far body never waits
+// nor loses the track around it.
 #include <gtest/gtest.h>
 
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
+#include "game/content/people.h"
 #include "game/rider/followers.h"
 
 using namespace engine;
@@ -61,6 +63,48 @@ TEST(TrackAhead, FarStillCollidersWaitOutsideTheWorldAndComeBackAStrideAtATime) 
   EXPECT_TRUE(pickup.enabled());
   rt.frame(1.0f / 60.0f);
   EXPECT_EQ(world.colliderCount(), all);
+}
+
+TEST(TrackAhead, ABodyFarAheadKeepsTheTrackAroundItWhereverItSlides) {
+  Runtime rt;
+  PhysicsWorld::of(rt);
+  Collider* between = nullptr;
+  rt.registerScene("Track", [&](Scene& s) {
+    s.createObject("Rider", "Player").setPosition({0.0f, 0.0f, 5.0f});
+    s.createObject("Ahead").addComponent<game::TrackAhead>();
+    // A corridor of floor pieces between two walls, as the shell lays it.
+    for (float z = 0.0f; z > -500.0f; z -= 20.0f) {
+      SceneObject& floor = s.createObject("Floor");
+      floor.setPosition({0.0f, -0.5f, z - 10.0f});
+      floor.addComponent<BoxCollider>().setSize({10.0f, 1.0f, 20.5f});
+      if (z == -200.0f) between = floor.getComponent<Collider>();
+      for (float x : {-4.5f, 4.5f}) {
+        SceneObject& wall = s.createObject("Wall");
+        wall.setPosition({x, 2.0f, z - 10.0f});
+        wall.addComponent<BoxCollider>().setSize({1.0f, 4.0f, 20.5f});
+      }
+    }
+    // A kicker 300 ahead, who kicks his chair across the corridor as the
+    // level starts, and a crate 400 ahead pushed down the corridor.
+    s.add(game::content::makePedestrian("KickChair")->cloneHierarchy()).setPosition({-3.5f, 0.0f, -300.0f});
+    SceneObject& crate = s.createObject("Crate");
+    crate.setPosition({0.0f, 0.5f, -400.0f});
+    crate.addComponent<BoxCollider>();
+    crate.addComponent<RigidBody>().setMass(5.0f);
+    crate.addComponent<ConstantForce>().force = {0.0f, 0.0f, -40.0f};
+  });
+  rt.loadScene("Track");
+  Scene& s = *rt.activeScene();
+  SceneObject& chair = *s.find("KickChair")->findChild("Chair");
+  SceneObject& crate = *s.find("Crate");
+
+  for (int i = 0; i < 240; ++i) rt.frame(1.0f / 60.0f);
+  EXPECT_NEAR(chair.position().y, 0.0f, 0.05f) << "on its floor";
+  EXPECT_GT(chair.position().x, 3.0f) << "kicked across";
+  EXPECT_LT(chair.position().x, 4.0f) << "against the wall";
+  EXPECT_NEAR(crate.position().y, 0.5f, 0.05f) << "on its floor";
+  EXPECT_LT(crate.position().z, -440.0f) << "over two pieces that waited at first";
+  EXPECT_FALSE(between->enabled()) << "the track between them waits";
 }
 
 }  // namespace
