@@ -54,7 +54,11 @@ void DeleteObject::onFirstFrame() {
 
 void DeleteObject::onAfterMovement() {
   if (!Follow) return;
-  vectorDif = Character->position() + offset;
+  // Down the track only: as the rider steers, a volume beside him would pass
+  // by what stands at the far wall (a kicked prop), which then stayed in
+  // the world for good and fell once its floor and walls were switched off.
+  const engine::Vec3 followed = Character->position() + offset;
+  vectorDif = engine::Vec3(object().position().x, followed.y, followed.z);
   object().setPosition(vectorDif);
 }
 
