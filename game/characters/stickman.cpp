@@ -40,10 +40,8 @@ void Stickman::onFirstFrame() {
   }
   engine::require(object().getComponent<Collider>(), "Stickman's own collider").setEnabled(true);
   engine::require(object().getComponent<RigidBody>(), "Stickman's own RigidBody").setUseGravity(false);
-  if (CharacterMode != mode::Kick) {
-    rider_.reset(runtime().findWithTag("Player"));
-    if (farAheadOfRider()) setInWorld(false);
-  }
+  rider_.reset(runtime().findWithTag("Player"));
+  if (CharacterMode != mode::Kick && aheadOfRider() > kInWorldAhead) setInWorld(false);
 
   engine::Animator& animator = *anim;
   switch (CharacterMode) {
@@ -71,9 +69,9 @@ void Stickman::onFirstFrame() {
   }
 }
 
-bool Stickman::farAheadOfRider() const {
+float Stickman::aheadOfRider() const {
   const SceneObject* rider = rider_.get();
-  return rider && rider->position().z - object().position().z > kInWorldAhead;
+  return rider ? rider->position().z - object().position().z : 0.0f;
 }
 
 void Stickman::setInWorld(bool inWorld) {
@@ -84,7 +82,7 @@ void Stickman::setInWorld(bool inWorld) {
 }
 
 void Stickman::onFrame() {
-  if (outOfWorld_ && !farAheadOfRider()) setInWorld(true);
+  if (outOfWorld_ && aheadOfRider() <= kInWorldAhead) setInWorld(true);
   if (Dance || PathPoint.empty()) return;
   const engine::Vec3 point = engine::at(PathPoint, PathPointIndex, "Stickman.PathPoint").checked().position();
   if (glm::distance(object().position(), point) >= kReachedPoint) {
@@ -97,6 +95,10 @@ void Stickman::onFrame() {
 }
 
 void Stickman::Kick() {
+  // Out of sight he winds up again: a prop kicked there would press against
+  // its wall, awake and costing Bullet's solver every step, until the rider
+  // came.
+  if (aheadOfRider() > kKickAhead) return;
   anim->setBool("Kick", true);
   engine::Ref<SceneObject>* prop = nullptr;
   switch (Objects) {

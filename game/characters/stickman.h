@@ -9,7 +9,7 @@
 // capsule and rigid body switched off) and walks on by his animation alone:
 // nothing out there touches him, and a level's pedestrians then cost the
 // physics step only near the rider. A kicker stays in, as his prop slides
-// past him.
+// past him, and kicks only once the rider is near enough to see it.
 #include <vector>
 
 #include "engine/anim/animator.h"
@@ -59,7 +59,8 @@ class Stickman : public engine::Cloneable<Stickman, engine::Behaviour>, public W
   void takePath(std::vector<engine::Ref<engine::SceneObject>> points) override { PathPoint = std::move(points); }
 
   // Called by the kick animation's event (bound as "Kick"): sets the animator
-  // bool "Kick" and pushes the chosen prop for good.
+  // bool "Kick" and pushes the chosen prop for good; further than kKickAhead
+  // ahead of the rider it does nothing, and the wind-up goes round again.
   void Kick();
 
   // Within this distance of its point a pedestrian takes the next one.
@@ -73,6 +74,9 @@ class Stickman : public engine::Cloneable<Stickman, engine::Behaviour>, public W
   // Further than this ahead of the rider (along -z) he is outside the
   // physics world; he comes in once the rider is this near, and stays.
   static constexpr float kInWorldAhead = 40.0f;
+  // A kicker kicks only once the rider is this near: as far as the main
+  // camera shows a pedestrian (StickmanPose::sightDistance).
+  static constexpr float kKickAhead = 120.0f;
 
  private:
   // The turns made in the last two frames. A turn first moves in the frame
@@ -81,8 +85,8 @@ class Stickman : public engine::Cloneable<Stickman, engine::Behaviour>, public W
   // the older ones are killed, which changes nothing but their cost.
   engine::tween::Tween turn_, previousTurn_;
 
-  // Whether the rider is more than kInWorldAhead behind him; false without a rider.
-  bool farAheadOfRider() const;
+  // How far behind him (along +z) the rider is; 0 without a rider.
+  float aheadOfRider() const;
   // Switches his own capsule and rigid body off or on.
   void setInWorld(bool inWorld);
   engine::Ref<engine::SceneObject> rider_;

@@ -209,6 +209,22 @@ TEST(Pedestrians, TheKickPushesTheChosenPropAcrossForGoodAndAnUnknownOneNotAtAll
   EXPECT_EQ(street.placed[0]->findChild("Table")->getComponent<ConstantForce>()->relativeForce, Vec3(0.0f));
 }
 
+TEST(Pedestrians, AKickerOutOfSightWindsUpAgainAndKicksOnceTheRiderIsNear) {
+  // The rider stands at z = 30: the kicker is 10 beyond sight.
+  const float z = 30.0f - Stickman::kKickAhead - 10.0f;
+  Street street([&](Scene& s, Street& st) { st.place(s, "KickChair", {-3.0f, 0.0f, z}); });
+  Stickman& kicker = *street.placed[0]->findChild("Kicker")->getComponent<Stickman>();
+  ConstantForce& push = *street.placed[0]->findChild("Chair")->getComponent<ConstantForce>();
+  street.run(200);  // the wind-up's event twice
+  EXPECT_FALSE(kicker.anim->getBool("Kick"));
+  EXPECT_EQ(push.relativeForce, Vec3(0.0f));
+
+  street.rider->setPosition({0.0f, 0.0f, z + Stickman::kKickAhead - 1.0f});
+  street.run(90);  // the next event, within one wind-up
+  EXPECT_TRUE(kicker.anim->getBool("Kick"));
+  EXPECT_NEAR(glm::length(push.relativeForce), Stickman::kKickForce, 1e-3f);
+}
+
 TEST(Pedestrians, TheRiderKnocksAPedestrianDownIntoARagdollWithTheDefaultSoundSlot5) {
   Street street([](Scene& s, Street& st) { st.place(s, "DancingStudent", {0.5f, 0.0f, 0.0f}); });
   street.run(5);

@@ -5,7 +5,7 @@
 
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
-#include "game/content/people.h"
+#include "game/characters/stickman.h"
 #include "game/rider/followers.h"
 
 using namespace engine;
@@ -84,9 +84,16 @@ TEST(TrackAhead, ABodyFarAheadKeepsTheTrackAroundItWhereverItSlides) {
         wall.addComponent<BoxCollider>().setSize({1.0f, 4.0f, 20.5f});
       }
     }
-    // A kicker 300 ahead, who kicks his chair across the corridor as the
-    // level starts, and a crate 400 ahead pushed down the corridor.
-    s.add(game::content::makePedestrian("KickChair")->cloneHierarchy()).setPosition({-3.5f, 0.0f, -300.0f});
+    // A kicked chair 300 ahead, pushed across the corridor from the level's
+    // start as a kick pushes it, and a crate 400 ahead pushed down the
+    // corridor.
+    SceneObject& chair = s.createObject("Chair");
+    chair.setPosition({-2.6f, 0.0f, -300.0f});
+    auto& seat = chair.addComponent<BoxCollider>();
+    seat.setSize({0.45f, 0.9f, 0.45f});
+    seat.setCenter({0.0f, 0.45f, 0.0f});
+    chair.addComponent<RigidBody>().setMass(6.0f);
+    chair.addComponent<ConstantForce>().relativeForce = {game::Stickman::kKickForce, 0.0f, 0.0f};
     SceneObject& crate = s.createObject("Crate");
     crate.setPosition({0.0f, 0.5f, -400.0f});
     crate.addComponent<BoxCollider>();
@@ -95,7 +102,7 @@ TEST(TrackAhead, ABodyFarAheadKeepsTheTrackAroundItWhereverItSlides) {
   });
   rt.loadScene("Track");
   Scene& s = *rt.activeScene();
-  SceneObject& chair = *s.find("KickChair")->findChild("Chair");
+  SceneObject& chair = *s.find("Chair");
   SceneObject& crate = *s.find("Crate");
 
   for (int i = 0; i < 240; ++i) rt.frame(1.0f / 60.0f);
