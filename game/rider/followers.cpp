@@ -54,11 +54,7 @@ void DeleteObject::onFirstFrame() {
 
 void DeleteObject::onAfterMovement() {
   if (!Follow) return;
-  // Down the track only: as the rider steers, a volume beside him would pass
-  // by what stands at the far wall (a kicked prop), which then stayed in
-  // the world for good and fell once its floor and walls were switched off.
-  const engine::Vec3 followed = Character->position() + offset;
-  vectorDif = engine::Vec3(object().position().x, followed.y, followed.z);
+  vectorDif = Character->position() + offset;
   object().setPosition(vectorDif);
 }
 

@@ -37,10 +37,8 @@ class CameraFollow : public engine::Cloneable<CameraFollow, engine::Behaviour> {
   void stopFollowing() { Follow = false; }
 };
 
-// A trigger volume that travels down the track with the rider (along z and
-// y; across it, it stays where it started, so that it covers the corridor's
-// width however he steers) and deactivates every object whose collider
-// leaves it, whatever its tag.
+// A trigger volume that travels with the rider and deactivates every object
+// whose collider leaves it, whatever its tag.
 class DeleteObject : public engine::Cloneable<DeleteObject, engine::Behaviour> {
  public:
   inline static engine::LiveInstance<DeleteObject> instante;

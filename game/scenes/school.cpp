@@ -1,5 +1,6 @@
 #include "game/scenes/school.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/anim/animator.h"
@@ -19,6 +20,7 @@
 #include "game/progress/level_generate.h"
 #include "game/progress/player_prefs_data.h"
 #include "game/rider/followers.h"
+#include "game/rider/reach.h"
 #include "game/rider/skate.h"
 #include "game/rider/skate_board.h"
 #include "game/scenes/school_hud.h"
@@ -35,9 +37,14 @@ namespace {
 const Vec3 kRiderStart{0.0f, 0.0f, 5.0f};
 // The camera sits behind and above the rider, looking down the corridor.
 const Vec3 kCameraOffset{0.0f, 3.3f, 5.5f};
-// The cleaner volume trails behind the camera: what leaves its far end is out of sight.
+// The cleaner volume trails behind the camera: what leaves its far end is out
+// of sight. It follows the rider across too, so it reaches past both walls
+// (a prop kicked against the far one) wherever he steers: narrower, it
+// passed by what stood at the wall he kept away from, which then stayed in
+// the world for good and fell through it once the track around it was off.
 const Vec3 kCleanerOffset{0.0f, 2.0f, 25.0f};
-const Vec3 kCleanerSize{9.0f, 5.0f, 30.0f};
+constexpr float kCleanerHalfWidth = content::kWallInnerX + 1.0f + std::max(-reach::kMinX, reach::kMaxX);
+const Vec3 kCleanerSize{2.0f * kCleanerHalfWidth, 5.0f, 30.0f};
 
 Audio& buildSoundManager(engine::Scene& scene) {
   SceneObject& object = scene.createObject("Audio");

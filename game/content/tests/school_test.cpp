@@ -150,6 +150,30 @@ TEST(SchoolScene, TheRiderRidesTheWholeOfLevelOneToTheFinishLine) {
   EXPECT_FALSE(school.level().findChild("PEN")->child(0).activeSelf());
 }
 
+TEST(SchoolScene, TheCleanerSwitchesOffWhatStandsAtTheFarWallWhereverTheRiderSteers) {
+  // The rider keeps to one edge of his reach; a box stands against the wall
+  // across the corridor from him, ahead.
+  for (const float riderX : {game::reach::kMinX, game::reach::kMaxX}) {
+    SCOPED_TRACE("rider at x = " + std::to_string(riderX));
+    School school;
+    school.run(2);
+    game::SkateBoard& rider = *game::SkateBoard::instante;
+    Vec3 start = rider.object().position();
+    start.x = riderX;
+    rider.object().setPosition(start);
+    rider.LastXPos = riderX;
+    SceneObject& box = school.rt.activeScene()->createObject("Against the far wall");
+    const float side = riderX < 0.0f ? 1.0f : -1.0f;
+    box.setPosition({side * (game::content::kWallInnerX - 0.3f), 0.5f, start.z - 10.0f});
+    box.addComponent<BoxCollider>().setSize(Vec3(0.5f));
+    rider.GameEnd = false;
+    for (int i = 0; i < 60 * 10 && rider.object().position().z > box.position().z - 50.0f; ++i) school.run(1);
+    ASSERT_LT(rider.object().position().z, box.position().z - 50.0f);
+    EXPECT_NEAR(rider.object().position().x, riderX, 0.01f);
+    EXPECT_FALSE(box.activeSelf()) << "left behind without being switched off";
+  }
+}
+
 TEST(SchoolScene, ACrashThrowsTheRagdollOntoTheFloorAndTheBoardAhead) {
   debug::Capture log;
   School school;
