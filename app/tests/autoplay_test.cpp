@@ -4,9 +4,11 @@
 #include "app/autoplay.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "app/run.h"
 #include "engine/core/log.h"
@@ -214,7 +216,7 @@ TEST_F(AutoplayTest, LevelThatNeverEndsIsGivenUp) {
 
 TEST(AutoplayNoRecord, LevelThatCannotBeBuiltIsGivenUpSoon) {
   engine::debug::setEcho(false);
-  const fs::path dir = fs::temp_directory_path() / "skater-autoplay-test-no-record";
+  const fs::path dir = fs::temp_directory_path() / ("skater-autoplay-test-no-record-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "assets");
   {

@@ -4,9 +4,11 @@
 #include "app/game_status.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "app/autoplay.h"
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 
 TEST(GameStatus, FollowsTheRoundAndAgreesWithTheReportsAndTheStore) {
   engine::debug::setEcho(false);
-  const fs::path dir = fs::temp_directory_path() / "skater-game-status-test";
+  const fs::path dir = fs::temp_directory_path() / ("skater-game-status-test-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   {

@@ -1,6 +1,7 @@
 // The School scene as the player sees it a second after the start, checked
 // with the renderer's object-id pass: what shows, where, and how much.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ class SchoolRender : public ::testing::Test {
     ASSERT_TRUE(renderer_.init());
     renderer_.resize(kWidth, kHeight);
 
-    data_ = fs::temp_directory_path() / "skater-school-render-test";
+    data_ = fs::temp_directory_path() / ("skater-school-render-test-" + std::to_string(getpid()));
     fs::remove_all(data_);
     fs::create_directories(data_);
     app::provideServices(runtime_, data_, fs::path(SKATER_SOURCE_DIR) / "assets");

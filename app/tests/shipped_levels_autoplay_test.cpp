@@ -3,6 +3,7 @@
 // record after the three tuned ones, and the last (closest letters, widest
 // lanes, longest corridor).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -23,7 +24,7 @@ constexpr float kDt = 1.0f / 60.0f;
 
 TEST(ShippedLevelsAutoplay, LettersBotCompletesTheFirstNewAndTheHardestRecord) {
   engine::debug::setEcho(false);
-  const fs::path dir = fs::temp_directory_path() / "skater-shipped-levels-autoplay";
+  const fs::path dir = fs::temp_directory_path() / ("skater-shipped-levels-autoplay-" + std::to_string(getpid()));
   for (int n : {4, 25}) {
     SCOPED_TRACE("level " + std::to_string(n));
     fs::remove_all(dir);
