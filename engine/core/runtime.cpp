@@ -131,11 +131,7 @@ void Runtime::runStage(Stage stage, float dt) {
 }
 
 void Runtime::endOfFrame() {
-  if (active_) active_->flushDestroyed();
-  persistent_->flushDestroyed();
-  compactRoutines();
-  if (active_) active_->clearGraveyard();
-  persistent_->clearGraveyard();
+  freeDestroyed();
 
   if (!pendingLoad_.empty()) {
     std::string name = std::move(pendingLoad_);
@@ -183,6 +179,11 @@ bool Runtime::loadScene(std::string_view name) {
 }
 
 void Runtime::freeDestroyed() {
+  // The scenes' behaviour lists and the routines drop what was destroyed
+  // before its memory goes.
+  if (active_) active_->flushDestroyed();
+  persistent_->flushDestroyed();
+  compactRoutines();
   if (active_) active_->clearGraveyard();
   persistent_->clearGraveyard();
 }

@@ -263,4 +263,24 @@ TEST(Destroy, ImmediateDestroyTakesEffectWithinTheCall) {
   rt.frame(0.1f);
 }
 
+TEST(Destroy, FreedBetweenFramesTheNextFrameAndTheEndOfTheRuntimeTouchNothingFreed) {
+  // Under AddressSanitizer a behaviour left in the scene's lists after its
+  // memory went shows as a use after free.
+  std::vector<std::string> journal;
+  Runtime rt;
+  SceneObject* doomed = nullptr;
+  rt.registerScene("S", [&](Scene& s) {
+    doomed = &s.createObject("doomed");
+    doomed->addComponent<fixtures::Recorder>(&journal, "d");
+    s.createObject("kept").addComponent<fixtures::Recorder>(&journal, "k");
+  });
+  rt.loadScene("S");
+  rt.frame(0.1f);
+  doomed->destroyImmediate();
+  rt.freeDestroyed();
+  journal.clear();
+  rt.frame(0.1f);
+  EXPECT_EQ(journal, (std::vector<std::string>{"k.frame", "k.after"}));
+}
+
 }  // namespace
