@@ -243,6 +243,15 @@ void SceneObject::setRotation(const Quat& world) {
   setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
 }
 
+void SceneObject::setPose(const Vec3& world, const Quat& worldRotation) {
+  if (!parent_) {
+    setLocalPose(world, worldRotation);
+    return;
+  }
+  setLocalPose(Vec3(glm::inverse(parent_->worldMatrix()) * Vec4(world, 1.0f)),
+               glm::inverse(parent_->rotation()) * worldRotation);
+}
+
 Vec3 SceneObject::lossyScale() const {
   if (!parent_) return localScale_;
   if (!(worldValid_ & kLossyScale)) {

@@ -103,6 +103,8 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   void setPosition(const Vec3& world);
   Quat rotation() const;
   void setRotation(const Quat& world);
+  // World position and rotation at once: one change, as setLocalPose.
+  void setPose(const Vec3& world, const Quat& worldRotation);
   Vec3 eulerAngles() const { return toEulerDegrees(rotation()); }
   void setEulerAngles(const Vec3& degrees) { setRotation(fromEulerDegrees(degrees)); }
   // Product of the scales from the root down; exact without rotated non-uniform parents.

@@ -959,8 +959,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     for (BodyProxy* b : movedBodies) {
       const btTransform& t = b->body->getWorldTransform();
       SceneObject& o = b->component->object();
-      o.setPosition(toVec(t.getOrigin()));
-      o.setRotation(toQuat(t.getRotation()));
+      o.setPose(toVec(t.getOrigin()), toQuat(t.getRotation()));
       b->version = o.transformVersion();
       // Its triggers go with it at once: only moves of game code sweep.
       for (ColliderProxy* trigger : b->triggers) {

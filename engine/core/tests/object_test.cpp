@@ -56,6 +56,31 @@ TEST(Transform, ALocalPoseSetAtOnceIsOneChange) {
   expectNear(child->forward(), {1, 0, 0});
 }
 
+TEST(Transform, AWorldPoseSetAtOnceIsOneChangeAndMatchesTheTwoSetters) {
+  auto parent = SceneObject::create("p");
+  parent->setLocalPose({1, 2, 3}, fromEulerDegrees({10, 90, 0}));
+  parent->setLocalScale({2, 1, 2});
+  for (SceneObject* above : {static_cast<SceneObject*>(nullptr), parent.get()}) {
+    auto one = SceneObject::create("one");
+    auto two = SceneObject::create("two");
+    one->setParent(above, false);
+    two->setParent(above, false);
+    auto below = SceneObject::create("below");
+    below->setParent(one.get(), false);
+    const unsigned version = below->transformVersion(), origin = one->originVersion();
+    const Vec3 position(4, -1, 7);
+    const Quat rotation = fromEulerDegrees({0, 30, 45});
+    one->setPose(position, rotation);
+    two->setPosition(position);
+    two->setRotation(rotation);
+    EXPECT_EQ(one->localPosition(), two->localPosition());
+    EXPECT_EQ(one->localRotation(), two->localRotation());
+    expectNear(one->position(), position);
+    EXPECT_EQ(below->transformVersion(), version + 1);
+    EXPECT_EQ(one->originVersion(), origin + 1);
+  }
+}
+
 TEST(Transform, WorldValuesFollowEveryChangeAbove) {
   auto grand = SceneObject::create("g");
   auto parent = SceneObject::create("p");
