@@ -61,8 +61,9 @@ void Animator::setBool(std::string_view name, bool value) {
   if (it == bools_.end()) {
     bools_.emplace(std::string(name), value);
     conditions_.resolved = false;
-  } else {
+  } else if (it->second != value) {
     it->second = value;
+    conditions_.chosen = false;
   }
 }
 
@@ -76,8 +77,9 @@ void Animator::setFloat(std::string_view name, float value) {
   if (it == floats_.end()) {
     floats_.emplace(std::string(name), value);
     conditions_.resolved = false;
-  } else {
+  } else if (it->second != value) {
     it->second = value;
+    conditions_.chosen = false;
   }
 }
 
@@ -122,6 +124,7 @@ bool Animator::holds(const AnimatorCondition& c, const void* value) const {
 
 void Animator::resolveConditions() {
   conditions_.values.clear();
+  conditions_.chosen = false;
   for (const AnimatorState& state : controller_->states) {
     for (const AnimatorCondition& c : state.conditions) {
       const bool flag = c.op == AnimatorCondition::Op::IsTrue || c.op == AnimatorCondition::Op::IsFalse;
@@ -140,6 +143,13 @@ void Animator::resolveConditions() {
 int Animator::select() {
   if (!controller_) return -1;
   if (!conditions_.resolved) resolveConditions();
+  if (conditions_.chosen) return conditions_.choice;
+  conditions_.chosen = true;
+  conditions_.choice = firstMatch();
+  return conditions_.choice;
+}
+
+int Animator::firstMatch() const {
   std::size_t at = 0;
   for (std::size_t i = 0; i < controller_->states.size(); ++i) {
     const auto& conditions = controller_->states[i].conditions;

@@ -99,6 +99,7 @@ class Animator : public Cloneable<Animator, Behaviour> {
  private:
   bool holds(const AnimatorCondition& c, const void* value) const;
   int select();
+  int firstMatch() const;
   void resolveConditions();
   void fire(const std::string& operation);
 
@@ -109,14 +110,19 @@ class Animator : public Cloneable<Animator, Behaviour> {
   // parameter (nullptr: not set yet): found again only when the controller
   // changes or a parameter is added, not by name every frame. Map entries
   // stay where they are as others are added. A copy finds its own.
+  // The state they chose holds until a parameter changes: most frames
+  // select nothing new, and a character far out of sight still walks.
   struct ConditionValues {
     std::vector<const void*> values;
     bool resolved = false;
+    bool chosen = false;
+    int choice = -1;
     ConditionValues() = default;
     ConditionValues(const ConditionValues&) {}
     ConditionValues& operator=(const ConditionValues&) {
       values.clear();
       resolved = false;
+      chosen = false;
       return *this;
     }
   };

@@ -169,6 +169,21 @@ TEST(Animator, TheFirstMatchingStateWinsAndASwitchRestartsTheCycle) {
   w.run(1);
   EXPECT_EQ(copied.stateName(), "Run");
   EXPECT_EQ(w.animator->stateName(), "SlowDance");
+
+  // A value set again changes nothing; a float past its threshold, added
+  // after the conditions were read, switches as a bool does.
+  w.run(29);
+  w.animator->setBool("Dance", true);
+  w.run(1);
+  EXPECT_EQ(w.animator->stateName(), "SlowDance");
+  EXPECT_NEAR(w.animator->normalizedTime(), 31.0f / 60.0f, 1e-4f);
+  w.animator->setFloat("Blend", 0.7f);
+  w.run(1);
+  EXPECT_EQ(w.animator->stateName(), "FastDance");
+  w.animator->setFloat("Blend", 0.2f);
+  w.run(1);
+  EXPECT_EQ(w.animator->stateName(), "SlowDance");
+  EXPECT_NEAR(w.animator->normalizedTime(), 1.0f / 60.0f, 1e-4f);
 }
 
 TEST(Animator, RootMotionCarriesTheObjectAlongItsForwardAxisWhileEnabled) {
