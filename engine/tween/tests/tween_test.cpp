@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -164,6 +165,31 @@ TEST_F(TweenTest, KilledTweenStopsWhereItIsWithoutCallback) {
   t.kill();
   EXPECT_FALSE(t.isActive());
   EXPECT_FALSE(tw::Tween().isActive());
+}
+
+TEST_F(TweenTest, AnEndedTweenServesTheNextOneAndItsOldHandleStaysStale) {
+  auto held = std::make_shared<int>(0);
+  tw::Tween old = tw::move(*a, Vec3(6.0f, 0, 0), 0.5f).onComplete([held] {});
+  frames(2);
+  old.kill();
+  frames(1);
+  // The killed tween lets go of its callback once it has ended.
+  EXPECT_EQ(held.use_count(), 1);
+
+  // The next tween of its kind may reuse it: from where a is, with its own
+  // goal, ease and callback; the old handle touches none of them.
+  const Vec3 from = a->position();
+  tw::Tween next = tw::move(*a, Vec3(0, 4.0f, 0), 0.5f).setEase(tw::Ease::Linear).onComplete(note("next"));
+  old.kill();
+  old.onComplete(note("old"));
+  EXPECT_FALSE(old.isActive());
+  EXPECT_TRUE(next.isActive());
+  frames(15);
+  EXPECT_NEAR(glm::length(a->position() - glm::mix(from, Vec3(0, 4.0f, 0), 0.5f)), 0.0f, 1e-5f);
+  frames(15);
+  EXPECT_EQ(a->position(), Vec3(0, 4.0f, 0));
+  EXPECT_EQ(journal, (std::vector<std::string>{"next@" + std::to_string(rt.frameCount())}));
+  EXPECT_FALSE(next.isActive());
 }
 
 TEST_F(TweenTest, SequenceRunsItsTweensOneAfterAnother) {
