@@ -175,9 +175,6 @@ void Animator::advance(float dt) {
   const AnimatorState* state = currentState();
   if (!state) return;
 
-  // Events may change the controller or the parameters: hold on to this one.
-  const std::shared_ptr<const AnimatorController> controller = controller_;
-  const int index = state_;
   const float rate = std::isfinite(speed) ? std::max(speed, 0.0f) : 0.0f;
   const double t0 = time_;
   const double t1 = t0 + static_cast<double>(dt) * rate / state->length;
@@ -188,6 +185,11 @@ void Animator::advance(float dt) {
     SceneObject& o = object();
     o.setPosition(o.position() + o.forward() * (state->rootMotionSpeed * rate * dt));
   }
+  if (state->events.empty()) return;
+
+  // Events may change the controller or the parameters: hold on to this one.
+  const std::shared_ptr<const AnimatorController> controller = controller_;
+  const int index = state_;
 
   // The playhead fires what it reaches or passes: [t0, t1), and the end of a
   // one-shot state when it gets there.

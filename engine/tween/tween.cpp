@@ -353,7 +353,8 @@ void TweenSystem::step(float deltaTime) {
   // Callbacks may make tweens (appended, first stepped next frame) or kill
   // them (flagged, removed below).
   for (std::size_t i = 0; i < count && i < running_.size(); ++i) {
-    std::shared_ptr<State> s = running_[i];
+    // running_ only grows in here: what it holds stays alive.
+    State* s = running_[i].get();
     if (s->killed || s->finished || s->inSequence || s->bornFrame == frame) continue;
     const Status status = s->advance(deltaTime);
     if (status == Status::Running) continue;
