@@ -131,8 +131,10 @@ void TrackAhead::gather() {
       }
     }
   });
-  std::sort(waiting_.begin(), waiting_.end(),
-            [](const Waiting& a, const Waiting& b) { return a.nearEdge > b.nearEdge; });
+  // Stable: colliders at the same distance (the two walls of a piece) come
+  // back in the scene's order, the same in every build of the library.
+  std::stable_sort(waiting_.begin(), waiting_.end(),
+                   [](const Waiting& a, const Waiting& b) { return a.nearEdge > b.nearEdge; });
   // What lies around a far body stays in: it never leaves the world.
   for (Watched& w : watched_) {
     const float z = w.body->object().position().z;
