@@ -1,5 +1,7 @@
 #include "game/characters/stickman.h"
 
+#include <utility>
+
 #include "engine/core/log.h"
 #include "game/audio/audio.h"
 
@@ -87,7 +89,7 @@ void Stickman::onFrame() {
   const engine::Vec3 point = engine::at(PathPoint, PathPointIndex, "Stickman.PathPoint").checked().position();
   if (glm::distance(object().position(), point) >= kReachedPoint) {
     previousTurn_.kill();
-    previousTurn_ = turn_;
+    previousTurn_ = std::move(turn_);
     turn_ = engine::tween::lookAt(object(), point, kTurnSeconds);
     return;
   }
