@@ -1,5 +1,6 @@
 #pragma once
-// Memory for scene objects and components, kept for reuse when they go.
+// Memory for scene objects and components (and the tweens that pedestrians
+// start every frame), kept for reuse when they go.
 //
 // A level's build makes thousands of objects and components right after the
 // last level's were freed. The C library's allocator keeps only a handful of

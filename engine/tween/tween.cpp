@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/core/recycled_blocks.h"
 #include "engine/core/runtime.h"
 #include "engine/ui/rect_transform.h"
 
@@ -34,22 +35,6 @@ struct State {
   Ref<Component> owner;
   bool targeted = false;
   std::weak_ptr<SceneObject> target;
-  // Counts the uses of this state (it is kept for the next tween of its kind).
-  std::uint64_t generation = 0;
-
-  // Lets go of what the tween held and makes it as new for its next use.
-  // What a kind adds to this is all set by its maker and by begin().
-  void retire() {
-    ++generation;
-    ease = kDefaultEase;
-    elapsed = 0.0;
-    killed = finished = inSequence = false;
-    callback = nullptr;
-    hasOwner = false;
-    owner.reset();
-    targeted = false;
-    target.reset();
-  }
 
   SceneObject* liveTarget() const {
     auto object = target.lock();
@@ -180,52 +165,36 @@ using detail::Status;
 
 namespace {
 
-// Ended tweens kept for reuse, at most (about one a frame per pedestrian).
-constexpr std::size_t kMaxSpare = 256;
-
 float checkedDuration(float seconds, const char* what) {
   if (std::isfinite(seconds) && seconds >= 0.0f) return seconds;
   debug::warning(std::string("Tween: ") + what + " duration " + std::to_string(seconds) + " is not usable; 0 used");
   return 0.0f;
 }
 
-// A state of type S as new: an ended one of the system's if it has one.
+// A new state of a tween kind, in recycled memory (recycled_blocks.h): a
+// pedestrian starts a turn every frame, and the turn before goes.
 template <class S>
-std::shared_ptr<S> fresh(TweenSystem& system) {
-  std::shared_ptr<State> spare = system.takeSpare(typeid(S));
-  if (!spare) return std::make_shared<S>();
-  return std::static_pointer_cast<S>(std::move(spare));
+std::shared_ptr<S> newState() {
+  return std::allocate_shared<S>(recycled::Allocator<S>());
 }
 
-// `setUp` sets the goal of the new state before it reads its start.
-template <class S, class SetUp>
-Tween make(SceneObject& target, float seconds, const char* what, SetUp setUp) {
-  const float duration = checkedDuration(seconds, what);
+template <class S>
+Tween make(SceneObject& target, std::shared_ptr<S> state, float seconds, const char* what) {
+  state->duration = checkedDuration(seconds, what);
+  state->targeted = true;
+  state->target = target.weak_from_this();
   Runtime* rt = target.runtime();
   if (!rt || target.isDestroyed()) {
     debug::warning(std::string("Tween: ") + what + " of " + target.path() + ", which is in no live scene; ignored");
     return Tween();
   }
-  TweenSystem& system = TweenSystem::install(*rt);
-  std::shared_ptr<S> state = fresh<S>(system);
-  state->duration = duration;
-  state->targeted = true;
-  state->target = target.weak_from_this();
-  setUp(*state);
   if (!state->start()) return Tween();
-  return system.add(std::move(state));
+  return TweenSystem::install(*rt).add(std::move(state));
 }
 
 }  // namespace
 
 // --- handles ---
-
-Tween::Tween(const std::shared_ptr<State>& state) : state_(state), generation_(state ? state->generation : 0) {}
-
-std::shared_ptr<State> Tween::lock() const {
-  auto s = state_.lock();
-  return s && s->generation == generation_ ? s : nullptr;
-}
 
 Tween& Tween::setEase(Ease ease) {
   if (auto s = lock()) s->ease = ease;
@@ -297,25 +266,33 @@ Sequence& Sequence::appendInterval(float seconds) {
 // --- makers ---
 
 Tween move(SceneObject& target, const Vec3& to, float seconds) {
-  return make<detail::MoveState>(target, seconds, "move", [&](detail::MoveState& s) { s.to = to; });
+  auto s = newState<detail::MoveState>();
+  s->to = to;
+  return make(target, s, seconds, "move");
 }
 
 Tween moveAnchored(SceneObject& target, const Vec2& to, float seconds) {
-  return make<detail::AnchoredMoveState>(target, seconds, "anchored move",
-                                         [&](detail::AnchoredMoveState& s) { s.to = to; });
+  auto s = newState<detail::AnchoredMoveState>();
+  s->to = to;
+  return make(target, s, seconds, "anchored move");
 }
 
 Tween scale(SceneObject& target, float to, float seconds) {
-  return make<detail::ScaleState>(target, seconds, "scale", [&](detail::ScaleState& s) { s.to = Vec3(to); });
+  auto s = newState<detail::ScaleState>();
+  s->to = Vec3(to);
+  return make(target, s, seconds, "scale");
 }
 
 Tween rotate(SceneObject& target, const Quat& to, float seconds) {
-  return make<detail::RotateState>(target, seconds, "rotate",
-                                   [&](detail::RotateState& s) { s.to = glm::normalize(to); });
+  auto s = newState<detail::RotateState>();
+  s->to = glm::normalize(to);
+  return make(target, s, seconds, "rotate");
 }
 
 Tween lookAt(SceneObject& target, const Vec3& point, float seconds) {
-  return make<detail::LookAtState>(target, seconds, "look-at", [&](detail::LookAtState& s) { s.point = point; });
+  auto s = newState<detail::LookAtState>();
+  s->point = point;
+  return make(target, s, seconds, "look-at");
 }
 
 Sequence sequence(Runtime& runtime) {
@@ -361,31 +338,10 @@ void TweenSystem::step(float deltaTime) {
     s->finished = true;
     if (status == Status::Completed && !s->killed) s->fireCallback();
   }
-  // Those that ended go; the ones nothing else holds (a sequence holds its
-  // steps) wait for their next use.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < running_.size(); ++i) {
-    std::shared_ptr<State>& s = running_[i];
-    if (!(s->killed || s->finished || s->inSequence)) {
-      if (kept != i) running_[kept] = std::move(s);
-      ++kept;
-    } else if (s.use_count() == 1 && spare_.size() < kMaxSpare) {
-      s->retire();
-      spare_.push_back(std::move(s));
-    }
-  }
-  running_.resize(kept);
-}
-
-std::shared_ptr<State> TweenSystem::takeSpare(const std::type_info& type) {
-  for (std::size_t i = spare_.size(); i-- > 0;) {
-    const State& candidate = *spare_[i];
-    if (typeid(candidate) != type) continue;
-    std::shared_ptr<State> s = std::move(spare_[i]);
-    spare_.erase(spare_.begin() + static_cast<std::ptrdiff_t>(i));
-    return s;
-  }
-  return nullptr;
+  running_.erase(
+      std::remove_if(running_.begin(), running_.end(),
+                     [](const std::shared_ptr<State>& s) { return s->killed || s->finished || s->inSequence; }),
+      running_.end());
 }
 
 std::size_t TweenSystem::activeCount() const {

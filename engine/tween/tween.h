@@ -18,15 +18,9 @@
 // object is destroyed ends quietly, without its callback; so does a killed one.
 //
 // Handles are weak: a handle outlives its tween and then does nothing.
-//
-// A tween that has ended and that no sequence holds is kept for the next
-// tween of its kind, which then needs no allocation (a pedestrian starts a
-// turn every frame); each use has its own generation, and a handle of an
-// earlier one does nothing.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <typeinfo>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -64,12 +58,10 @@ class Tween {
   friend class TweenSystem;
   friend class Sequence;
   friend Sequence sequence(Runtime& runtime);
-  explicit Tween(const std::shared_ptr<detail::State>& state);
-  // The tween, while it is still the one this handle was made for.
-  std::shared_ptr<detail::State> lock() const;
+  explicit Tween(const std::shared_ptr<detail::State>& state) : state_(state) {}
+  std::shared_ptr<detail::State> lock() const { return state_.lock(); }
 
   std::weak_ptr<detail::State> state_;
-  std::uint64_t generation_ = 0;
 };
 
 // Tweens that run one after another. A tween appended is taken out of the
@@ -131,14 +123,10 @@ class TweenSystem {
   int killTweensOf(const SceneObject& target);
 
   Tween add(std::shared_ptr<detail::State> state);
-  // An ended tween of this dynamic type that nothing holds any more, to be
-  // started again; null when there is none.
-  std::shared_ptr<detail::State> takeSpare(const std::type_info& type);
 
  private:
   Runtime& runtime_;
   std::vector<std::shared_ptr<detail::State>> running_;
-  std::vector<std::shared_ptr<detail::State>> spare_;
 };
 
 }  // namespace engine::tween

@@ -167,7 +167,7 @@ TEST_F(TweenTest, KilledTweenStopsWhereItIsWithoutCallback) {
   EXPECT_FALSE(tw::Tween().isActive());
 }
 
-TEST_F(TweenTest, AnEndedTweenServesTheNextOneAndItsOldHandleStaysStale) {
+TEST_F(TweenTest, AnEndedTweenLetsGoOfItsCallbackAndItsHandleTouchesNoLaterTween) {
   auto held = std::make_shared<int>(0);
   tw::Tween old = tw::move(*a, Vec3(6.0f, 0, 0), 0.5f).onComplete([held] {});
   frames(2);
@@ -176,8 +176,8 @@ TEST_F(TweenTest, AnEndedTweenServesTheNextOneAndItsOldHandleStaysStale) {
   // The killed tween lets go of its callback once it has ended.
   EXPECT_EQ(held.use_count(), 1);
 
-  // The next tween of its kind may reuse it: from where a is, with its own
-  // goal, ease and callback; the old handle touches none of them.
+  // The next tween of its kind (which may take its memory) runs from where
+  // a is, with its own goal, ease and callback; the old handle touches none.
   const Vec3 from = a->position();
   tw::Tween next = tw::move(*a, Vec3(0, 4.0f, 0), 0.5f).setEase(tw::Ease::Linear).onComplete(note("next"));
   old.kill();
