@@ -14,6 +14,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
+#include "game/characters/stickman.h"
 
 namespace game {
 
@@ -62,7 +63,8 @@ class Finish : public engine::Cloneable<Finish, engine::Behaviour> {
     remap(rider_);
   }
 
-  static constexpr float kInWorldAhead = 40.0f;
+  // As for a pedestrian.
+  static constexpr float kInWorldAhead = Stickman::kInWorldAhead;
 
  private:
   bool riderFar();
