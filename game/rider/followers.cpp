@@ -140,7 +140,7 @@ void TrackAhead::gather() {
     const float z = w.body->object().position().z;
     w.lo = z - around;
     w.hi = z + around;
-    forEachWaitingIn(w.lo, w.hi, [](Waiting& kept) { kept.out = false; });
+    forEachIn(w.lo, w.hi, [](Waiting& kept) { kept.out = false; });
   }
   for (const Waiting& w : waiting_) {
     if (w.out) w.collider->setEnabled(false);
@@ -148,14 +148,14 @@ void TrackAhead::gather() {
 }
 
 template <class Fn>
-void TrackAhead::forEachWaitingIn(float lo, float hi, Fn&& fn) {
+void TrackAhead::forEachIn(float lo, float hi, Fn&& fn) {
   // Nearest first: those whose near edge lies within [lo, hi + deepest_]
   // are the only ones that can reach into [lo, hi].
   auto first = std::partition_point(waiting_.begin(), waiting_.end(),
                                     [&](const Waiting& w) { return w.nearEdge > hi + deepest_; });
   auto last = std::partition_point(first, waiting_.end(), [&](const Waiting& w) { return w.nearEdge >= lo; });
   for (auto it = first; it != last; ++it) {
-    if (it->out && it->farEdge <= hi) fn(*it);
+    if (it->farEdge <= hi) fn(*it);
   }
 }
 
@@ -165,20 +165,47 @@ void TrackAhead::bringBack(Waiting& w) {
 }
 
 void TrackAhead::followBodies(float front) {
+  bool letGo = false;
   auto gone = [&](Watched& w) {
     const engine::RigidBody* body = w.body.get();
-    if (!body || !body->enabled() || body->isKinematic() || !body->object().activeInHierarchy()) return true;
+    if (!body || !body->enabled() || body->isKinematic() || !body->object().activeInHierarchy()) {
+      letGo = true;
+      w.body.reset();
+      return false;
+    }
     const float z = body->object().position().z;
     // Within reach the track comes back around it in strides.
     if (z >= front) return true;
     if (z - around * 0.5f < w.lo || z + around * 0.5f > w.hi) {
-      forEachWaitingIn(z - around, z + around, [&](Waiting& near) { bringBack(near); });
+      forEachIn(z - around, z + around, [&](Waiting& near) {
+        if (near.out) bringBack(near);
+      });
       w.lo = std::min(w.lo, z - around);
       w.hi = std::max(w.hi, z + around);
     }
     return false;
   };
   watched_.erase(std::remove_if(watched_.begin(), watched_.end(), gone), watched_.end());
+  if (letGo) letGoOfLeft();
+}
+
+void TrackAhead::letGoOfLeft() {
+  // Those the stride has not reached and no body still out there keeps.
+  const Waiting* reached = waiting_.data() + next_;
+  auto kept = [&](const Waiting& w) {
+    return std::any_of(watched_.begin(), watched_.end(),
+                       [&](const Watched& o) { return o.body && w.nearEdge >= o.lo && w.farEdge <= o.hi; });
+  };
+  for (const Watched& left : watched_) {
+    if (left.body) continue;
+    forEachIn(left.lo, left.hi, [&](Waiting& w) {
+      if (w.out || &w < reached || kept(w)) return;
+      w.out = true;
+      if (engine::Collider* c = w.collider.get()) c->setEnabled(false);
+    });
+  }
+  watched_.erase(std::remove_if(watched_.begin(), watched_.end(), [](const Watched& w) { return !w.body; }),
+                 watched_.end());
 }
 
 void TrackAhead::onFrame() {

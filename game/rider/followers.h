@@ -67,7 +67,9 @@ class DeleteObject : public engine::Cloneable<DeleteObject, engine::Behaviour> {
 // kicker pushes) keeps the track around it: the still colliders within
 // `around` of it, along the track, stay in the world, and those it nears as
 // it moves come back at once, so that it rests on its floor and against its
-// walls as it would with everything in.
+// walls as it would with everything in. Once such a body leaves the world
+// out there (switched off, as a pedestrian far ahead is on his first frame),
+// the track kept for it waits again.
 class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour> {
  public:
   engine::Ref<engine::SceneObject> Character;  // the first object tagged "Player"
@@ -96,13 +98,18 @@ class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour> {
     float hi = 0.0f;
   };
   void gather();
-  // Calls fn for each collider still out whose z range overlaps [lo, hi].
+  // Calls fn for each collider whose z range overlaps [lo, hi].
   template <class Fn>
-  void forEachWaitingIn(float lo, float hi, Fn&& fn);
+  void forEachIn(float lo, float hi, Fn&& fn);
   static void bringBack(Waiting& w);
   // Keeps the track around each watched body in the world as it moves, and
-  // stops watching those the rider's reach has come to.
+  // stops watching those the rider's reach has come to and those that left
+  // the world.
   void followBodies(float front);
+  // Switches off again the track kept for the watched bodies that left the
+  // world (their body reset), where the stride has not come and no other
+  // body keeps it, and stops watching them.
+  void letGoOfLeft();
   bool gathered_ = false;
   std::vector<Waiting> waiting_;  // nearest first
   std::size_t next_ = 0;

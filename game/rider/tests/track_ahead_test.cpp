@@ -1,7 +1,9 @@
 // The track ahead of the rider: its still colliders far ahead wait outside
 // the physics world and come back as he nears, and a far body never waits
-// nor loses the track around it.
+// nor loses the track around it while it stays in the world.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
@@ -65,6 +67,24 @@ TEST(TrackAhead, FarStillCollidersWaitOutsideTheWorldAndComeBackAStrideAtATime) 
   EXPECT_EQ(world.colliderCount(), all);
 }
 
+// A corridor of floor pieces between two walls, as the shell lays it, 20
+// long from z = 0 on; the floor pieces in their order.
+std::vector<Collider*> layCorridor(Scene& s, float length) {
+  std::vector<Collider*> floors;
+  for (float z = 0.0f; z > -length; z -= 20.0f) {
+    SceneObject& floor = s.createObject("Floor");
+    floor.setPosition({0.0f, -0.5f, z - 10.0f});
+    floor.addComponent<BoxCollider>().setSize({10.0f, 1.0f, 20.5f});
+    floors.push_back(floor.getComponent<Collider>());
+    for (float x : {-4.5f, 4.5f}) {
+      SceneObject& wall = s.createObject("Wall");
+      wall.setPosition({x, 2.0f, z - 10.0f});
+      wall.addComponent<BoxCollider>().setSize({1.0f, 4.0f, 20.5f});
+    }
+  }
+  return floors;
+}
+
 TEST(TrackAhead, ABodyFarAheadKeepsTheTrackAroundItWhereverItSlides) {
   Runtime rt;
   PhysicsWorld::of(rt);
@@ -72,18 +92,7 @@ TEST(TrackAhead, ABodyFarAheadKeepsTheTrackAroundItWhereverItSlides) {
   rt.registerScene("Track", [&](Scene& s) {
     s.createObject("Rider", "Player").setPosition({0.0f, 0.0f, 5.0f});
     s.createObject("Ahead").addComponent<game::TrackAhead>();
-    // A corridor of floor pieces between two walls, as the shell lays it.
-    for (float z = 0.0f; z > -500.0f; z -= 20.0f) {
-      SceneObject& floor = s.createObject("Floor");
-      floor.setPosition({0.0f, -0.5f, z - 10.0f});
-      floor.addComponent<BoxCollider>().setSize({10.0f, 1.0f, 20.5f});
-      if (z == -200.0f) between = floor.getComponent<Collider>();
-      for (float x : {-4.5f, 4.5f}) {
-        SceneObject& wall = s.createObject("Wall");
-        wall.setPosition({x, 2.0f, z - 10.0f});
-        wall.addComponent<BoxCollider>().setSize({1.0f, 4.0f, 20.5f});
-      }
-    }
+    between = layCorridor(s, 500.0f)[10];
     // A kicked chair 300 ahead, pushed across the corridor from the level's
     // start as a kick pushes it, and a crate 400 ahead pushed down the
     // corridor.
@@ -112,6 +121,54 @@ TEST(TrackAhead, ABodyFarAheadKeepsTheTrackAroundItWhereverItSlides) {
   EXPECT_NEAR(crate.position().y, 0.5f, 0.05f) << "on its floor";
   EXPECT_LT(crate.position().z, -440.0f) << "over two pieces that waited at first";
   EXPECT_FALSE(between->enabled()) << "the track between them waits";
+}
+
+TEST(TrackAhead, TheTrackKeptForAFarBodyWaitsAgainOnceTheBodyLeavesTheWorld) {
+  Runtime rt;
+  PhysicsWorld::of(rt);
+  SceneObject* rider = nullptr;
+  game::TrackAhead* ahead = nullptr;
+  std::vector<Collider*> floors;
+  rt.registerScene("Track", [&](Scene& s) {
+    rider = &s.createObject("Rider", "Player");
+    rider->setPosition({0.0f, 0.0f, 5.0f});
+    ahead = &s.createObject("Ahead").addComponent<game::TrackAhead>();
+    floors = layCorridor(s, 500.0f);
+    // A pedestrian 300 ahead, in the world on the level's first frame only
+    // (as a far one is), and a crate that stays, 12 beyond him: the floor
+    // piece under the pedestrian's feet ends where the crate's begins.
+    SceneObject& walker = s.createObject("Walker");
+    walker.setPosition({0.0f, 0.0f, -300.0f});
+    walker.addComponent<RigidBody>().setUseGravity(false);
+    auto& capsule = walker.addComponent<CapsuleCollider>();
+    capsule.setRadius(0.3f);
+    capsule.setCenter({0.0f, 1.0f, 0.0f});
+    SceneObject& crate = s.createObject("Crate");
+    crate.setPosition({0.0f, 0.5f, -312.0f});
+    crate.addComponent<BoxCollider>();
+    crate.addComponent<RigidBody>().setMass(5.0f);
+  });
+  rt.loadScene("Track");
+  Scene& s = *rt.activeScene();
+  Collider& walkersFloor = *floors[14];  // from -279.75 to -300.25
+  Collider& shared = *floors[15];        // from -299.75 to -320.25, under both
+  rt.frame(1.0f / 60.0f);
+  EXPECT_TRUE(walkersFloor.enabled());
+  EXPECT_TRUE(shared.enabled());
+  EXPECT_FALSE(floors[13]->enabled());
+
+  s.find("Walker")->getComponent<RigidBody>()->setEnabled(false);
+  s.find("Walker")->getComponent<Collider>()->setEnabled(false);
+  rt.frame(1.0f / 60.0f);
+  EXPECT_FALSE(walkersFloor.enabled());
+  EXPECT_TRUE(shared.enabled()) << "the crate's floor";
+  for (int i = 0; i < 60; ++i) rt.frame(1.0f / 60.0f);
+  EXPECT_NEAR(s.find("Crate")->position().y, 0.5f, 0.05f);
+
+  // It comes back with the stride as any other.
+  rider->setPosition({0.0f, 0.0f, -279.75f + ahead->reach - 0.5f});
+  rt.frame(1.0f / 60.0f);
+  EXPECT_TRUE(walkersFloor.enabled());
 }
 
 }  // namespace
