@@ -43,7 +43,7 @@ void Stickman::onFirstFrame() {
   engine::require(object().getComponent<Collider>(), "Stickman's own collider").setEnabled(true);
   engine::require(object().getComponent<RigidBody>(), "Stickman's own RigidBody").setUseGravity(false);
   rider_.reset(runtime().findWithTag("Player"));
-  if (CharacterMode != mode::Kick && aheadOfRider() > kInWorldAhead) setInWorld(false);
+  if (aheadOfRider() > kInWorldAhead) setInWorld(false);
 
   engine::Animator& animator = *anim;
   switch (CharacterMode) {

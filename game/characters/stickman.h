@@ -8,8 +8,10 @@
 // Far ahead of the rider a pedestrian waits outside the physics world (his
 // capsule and rigid body switched off) and walks on by his animation alone:
 // nothing out there touches him, and a level's pedestrians then cost the
-// physics step only near the rider. A kicker stays in, as his prop slides
-// past him, and kicks only once the rider is near enough to see it.
+// physics step only near the rider. A kicker waits out there too, and kicks
+// only once the rider is near enough to see it; his prop stays in the world,
+// asleep on its floor, so that the kick sets it off from the same rest
+// wherever he is.
 #include <vector>
 
 #include "engine/anim/animator.h"

@@ -167,7 +167,8 @@ TEST(Pedestrians, OneFarAheadOfTheRiderWalksOnOutsideThePhysicsWorldUntilTheRide
   street.run(60);
   EXPECT_FALSE(inWorld(walker));
   EXPECT_GT(walker.position().x, -1.5f) << "he walks on all the same";
-  EXPECT_TRUE(inWorld(*street.placed[1]->findChild("Kicker"))) << "his prop slides past him";
+  EXPECT_FALSE(inWorld(*street.placed[1]->findChild("Kicker"))) << "a kicker too";
+  EXPECT_TRUE(street.placed[1]->findChild("Chair")->getComponent<RigidBody>()->enabled()) << "his prop stays in";
 
   street.rider->setPosition({0.0f, 0.0f, -60.0f + Stickman::kInWorldAhead - 1.0f});
   street.run(1);
@@ -223,6 +224,10 @@ TEST(Pedestrians, AKickerOutOfSightWindsUpAgainAndKicksOnceTheRiderIsNear) {
   street.run(90);  // the next event, within one wind-up
   EXPECT_TRUE(kicker.anim->getBool("Kick"));
   EXPECT_NEAR(glm::length(push.relativeForce), Stickman::kKickForce, 1e-3f);
+  // Still outside the physics world himself, he has set his prop off.
+  EXPECT_FALSE(kicker.object().getComponent<RigidBody>()->enabled());
+  street.run(60);
+  EXPECT_GT(push.object().position().x, -3.0f + 0.9f + 1.0f);
 }
 
 TEST(Pedestrians, TheRiderKnocksAPedestrianDownIntoARagdollWithTheDefaultSoundSlot5) {
