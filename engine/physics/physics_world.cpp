@@ -59,7 +59,7 @@ struct ColliderProxy;
 
 // A box searched for what overlaps it, a tenth larger than the box it was
 // searched for on every side, and the world's count of changes (see
-// stillVersion and sleepersVersion) at the search; none matches at first.
+// sleepersVersion) at the search; none matches at first.
 struct SearchedBox {
   btVector3 min{0, 0, 0}, max{0, 0, 0};
   std::uint64_t version = ~std::uint64_t{0};
@@ -80,7 +80,9 @@ struct SearchedBox {
 
 // What a trigger that meets by bounds keeps between steps: the still
 // colliders (those without a body) whose boxes overlap the box it searched,
-// and likewise the sleeping bodies with solid colliders.
+// in serial order, kept as a new search would find them while still
+// colliders come, go and move (see stillComes()); and the sleeping bodies
+// with solid colliders whose boxes overlap the box searched for them.
 struct BoundsCache {
   struct Still {
     ColliderProxy* collider;
@@ -88,6 +90,8 @@ struct BoundsCache {
   };
   std::vector<Still> still;
   SearchedBox stillSearch;
+  // The one version of stillSearch once searched: its list stays true.
+  static constexpr std::uint64_t kStillKept = 0;
   std::vector<BodyProxy*> sleepers;
   SearchedBox sleepersSearch;
   // The trigger's own box at this step.
@@ -99,6 +103,9 @@ struct ColliderProxy {
   std::uint64_t serial = 0;
   std::size_t index = 0;
   std::unique_ptr<btCollisionShape> shape;
+  // The radius about the shape's origin of a sphere that holds its bounding
+  // box however it turns (see reachOf()).
+  btScalar reach = 0;
   // Set for every collider that is not a solid part of a body.
   std::unique_ptr<btCollisionObject> standalone;
   BodyProxy* body = nullptr;
@@ -147,6 +154,9 @@ struct BodyProxy {
   std::unique_ptr<btRigidBody> body;
   // In the order of the compound's children.
   std::vector<ColliderProxy*> solids;
+  // The radius about the body's origin of a sphere that holds the bounding
+  // boxes of its solids' shapes however it turns (see noteReach()).
+  btScalar reach = 0;
   std::vector<ColliderProxy*> triggers;
   bool inWorld = false;
   // In the world but out of Bullet while it rests unseen (see park()).
@@ -307,9 +317,6 @@ struct PhysicsWorld::Impl final : TransformListener {
   // See addGatheredStill().
   std::vector<ColliderProxy*> stillToAdd;
   bool gatheringStill = false;
-  // Counts the comings, goings and moves of still colliders (those without a
-  // body), for the triggers that meet by bounds.
-  std::uint64_t stillVersion = 0;
   std::vector<std::unique_ptr<BodyProxy>> bodies;
   // The bodies in Bullet (in the world and not parked), in no order: the
   // walks of every step go through these, not the parked ones.
@@ -458,8 +465,11 @@ struct PhysicsWorld::Impl final : TransformListener {
   // Takes the collider out of Bullet; it stays registered.
   void detach(ColliderProxy& c) {
     if (c.standalone) {
-      if (!c.body) ++stillVersion;
-      if (c.body) followingTriggers.erase(std::find(followingTriggers.begin(), followingTriggers.end(), &c));
+      if (c.body) {
+        followingTriggers.erase(std::find(followingTriggers.begin(), followingTriggers.end(), &c));
+      } else {
+        stillGoes(c);
+      }
       world.removeCollisionObject(c.standalone.get());
       c.standalone.reset();
     }
@@ -502,6 +512,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     const SceneObject& o = collider.object();
     c.scale = glm::abs(o.lossyScale());
     c.shape = collider.makeShape(c.scale);
+    c.reach = reachOf(*c.shape);
     c.trigger = collider.isTrigger();
     c.byBounds = c.trigger && collider.meetsByBounds();
     c.onlyByBounds = c.trigger && !c.byBounds && collider.metOnlyByBounds();
@@ -535,7 +546,6 @@ struct PhysicsWorld::Impl final : TransformListener {
       object.forceActivationState(DISABLE_DEACTIVATION);
     } else {
       object.forceActivationState(ISLAND_SLEEPING);
-      ++stillVersion;
     }
     if (!c.body && gatheringStill) {
       stillToAdd.push_back(&c);
@@ -555,6 +565,38 @@ struct PhysicsWorld::Impl final : TransformListener {
     } else {
       if (!partnersFound) findStillPartners();
       addStill(object);
+    }
+    if (!c.body) stillComes(c);
+  }
+
+  // A still collider that comes into Bullet joins the lists of the triggers
+  // that meet by bounds whose searched boxes it overlaps, where a search of
+  // the broadphase would find it; one that goes leaves them. Kept so, a list
+  // is searched for again only when its trigger leaves the box searched.
+  void stillComes(ColliderProxy& c) {
+    if (boundsTriggers.empty()) return;
+    const btCollisionObject& object = *c.standalone;
+    BoundsCache::Still entry{&c, {}, {}};
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), entry.min, entry.max);
+    for (ColliderProxy* trigger : boundsTriggers) {
+      BoundsCache& cache = *trigger->bounds;
+      const SearchedBox& searched = cache.stillSearch;
+      if (searched.version != BoundsCache::kStillKept ||
+          !TestAabbAgainstAabb2(searched.min, searched.max, entry.min, entry.max)) {
+        continue;
+      }
+      auto at = std::lower_bound(
+          cache.still.begin(), cache.still.end(), c.serial,
+          [](const BoundsCache::Still& x, std::uint64_t serial) { return x.collider->serial < serial; });
+      cache.still.insert(at, entry);
+    }
+  }
+
+  void stillGoes(ColliderProxy& c) {
+    for (ColliderProxy* trigger : boundsTriggers) {
+      std::vector<BoundsCache::Still>& still = trigger->bounds->still;
+      auto it = std::find_if(still.begin(), still.end(), [&](const BoundsCache::Still& x) { return x.collider == &c; });
+      if (it != still.end()) still.erase(it);
     }
   }
 
@@ -644,7 +686,8 @@ struct PhysicsWorld::Impl final : TransformListener {
       }
       if (!c.body) {
         world.updateSingleAabb(&object);
-        ++stillVersion;
+        stillGoes(c);
+        stillComes(c);
       }
       return true;
     }
@@ -662,6 +705,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     const btTransform local = bodyPose(bodyObject).inverse() * colliderPose(*c.collider);
     if (!samePose(local, b->compound->getChildTransform(index))) {
       b->compound->updateChildTransform(index, local, true);
+      noteReach(*b);
       if (!b->body->isActive()) keepBoundsAsleep(*b);
     }
     noteChain(c, bodyObject);
@@ -687,6 +731,31 @@ struct PhysicsWorld::Impl final : TransformListener {
       if (!o || i == c.chain.size() || !(localPose(*o) == c.chain[i])) return false;
     }
     return i == c.chain.size();
+  }
+
+  // A shape's box, however the shape turns, lies inside the sphere about its
+  // origin that holds its box unturned (each half-extent of the turned box is
+  // a sum of the unturned ones weighted by a row of the turn, no longer than
+  // their length); a little wider for rounding.
+  static btScalar reachOf(const btCollisionShape& shape) {
+    btVector3 centre;
+    btScalar radius = 0;
+    shape.getBoundingSphere(centre, radius);
+    return (centre.length() + radius) * btScalar(1.0001) + btScalar(1e-4);
+  }
+
+  static void noteReach(BodyProxy& b) {
+    b.reach = 0;
+    if (!b.compound) {
+      if (!b.solids.empty()) b.reach = b.solids.front()->reach;
+      return;
+    }
+    const int children = std::min(b.compound->getNumChildShapes(), static_cast<int>(b.solids.size()));
+    for (int i = 0; i < children; ++i) {
+      const btScalar reach =
+          b.compound->getChildTransform(i).getOrigin().length() * btScalar(1.0001) + b.solids[i]->reach;
+      b.reach = std::max(b.reach, reach);
+    }
   }
 
   void applyGravity(BodyProxy& b) {
@@ -784,6 +853,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     }
     b.body->setCollisionShape(shape);
     b.compound = std::move(compound);
+    noteReach(b);
     b.body->setWorldTransform(pose);
     b.body->setInterpolationWorldTransform(pose);
     applyMode(b);
@@ -1078,8 +1148,14 @@ struct PhysicsWorld::Impl final : TransformListener {
     auto apart = [&](const BodyProxy& b) {
       return &b == c.body || (c.body && !filter.ignored.empty() && filter.ignored.count(bodyPair(&b, c.body)));
     };
+    // A shape whose sphere (see reachOf()) lies clear of the box is not looked at.
+    auto near = [&](const btVector3& origin, btScalar reach) {
+      const btVector3 extent(reach, reach, reach);
+      return TestAabbAgainstAabb2(min, max, origin - extent, origin + extent);
+    };
     auto meetSolids = [&](BodyProxy& b) {
       const btTransform& pose = b.body->getWorldTransform();
+      if (!near(pose.getOrigin(), b.reach)) return;
       if (b.compound) {
         const int children = std::min(b.compound->getNumChildShapes(), static_cast<int>(b.solids.size()));
         for (int i = 0; i < children; ++i) {
@@ -1098,7 +1174,8 @@ struct PhysicsWorld::Impl final : TransformListener {
       if (!apart(*b) && !sleepsApart(*b, min, max)) meetSolids(*b);
     }
     for (ColliderProxy* t : followingTriggers) {
-      if (t->body->inWorld && !apart(*t->body)) meetShape(t, *t->shape, t->standalone->getWorldTransform());
+      const btTransform& pose = t->standalone->getWorldTransform();
+      if (t->body->inWorld && near(pose.getOrigin(), t->reach) && !apart(*t->body)) meetShape(t, *t->shape, pose);
     }
   }
 
@@ -1136,15 +1213,15 @@ struct PhysicsWorld::Impl final : TransformListener {
   // The touches, in pair order, of a trigger that meets by bounds with the
   // still colliders near it; only a trigger of a body meets them. They come
   // from one look-up in the broadphase over a box a little larger than its
-  // own, looked up again once it leaves that box or a still collider comes,
-  // goes or moves.
+  // own, looked up again once it leaves that box (still colliders that
+  // come, go or move meanwhile join or leave what it found, see stillComes()).
   void stillTouches(ColliderProxy& c) {
     c.stillTouchingNow.clear();
     if (!c.body) return;
     BoundsCache& cache = *c.bounds;
     const btVector3& min = cache.boxMin;
     const btVector3& max = cache.boxMax;
-    if (!cache.stillSearch.covers(min, max, stillVersion)) searchStill(cache, min, max);
+    if (!cache.stillSearch.covers(min, max, BoundsCache::kStillKept)) searchStill(cache, min, max);
     for (const BoundsCache::Still& still : cache.still) {
       if (TestAabbAgainstAabb2(min, max, still.min, still.max)) c.stillTouchingNow.push_back(still.collider);
     }
@@ -1153,7 +1230,7 @@ struct PhysicsWorld::Impl final : TransformListener {
   // The still colliders (no body) whose boxes overlap a box a tenth larger
   // than [min, max] on every side.
   void searchStill(BoundsCache& cache, const btVector3& min, const btVector3& max) {
-    cache.stillSearch.searchFor(min, max, stillVersion);
+    cache.stillSearch.searchFor(min, max, BoundsCache::kStillKept);
     cache.still.clear();
     struct Search : btBroadphaseAabbCallback {
       BoundsCache& cache;

@@ -471,6 +471,32 @@ TEST(Physics, ATriggerMeetingByBoundsMeetsBodiesAsleepAwakeAndWokenOnItsWay) {
                                     "enter Moved@52", "exit Moved@63", "enter Rester@152", "exit Rester@163"}));
 }
 
+TEST(Physics, ATriggerMeetingByBoundsMeetsTurnedAndOffCentreShapesByTheirBoxes) {
+  // The sweeper (x and y from -1 to 1) passes bodies beside its path whose
+  // boxes reach into it only as turned or carried aside by their bodies: a
+  // cube turned 45 degrees about z at x = 1.6 (unturned it would miss), and a
+  // cube on a child 2.8 to the side of its body's origin at x = 4.
+  Runtime rt(settings());
+  Journal sweeperEvents;
+  rt.registerScene("S", [&](Scene& s) {
+    addSweeper(s, sweeperEvents);
+    auto& turned = s.createObject("Turned");
+    turned.setPosition(Vec3(1.6f, 0, -10));
+    turned.setRotation(glm::angleAxis(glm::radians(45.0f), Vec3(0, 0, 1)));
+    turned.addComponent<RigidBody>().setUseGravity(false);
+    turned.addComponent<BoxCollider>();
+    auto& carrier = s.createObject("Carrier");
+    carrier.setPosition(Vec3(4, 0, -20));
+    carrier.addComponent<RigidBody>().setUseGravity(false);
+    auto& carried = s.createObject("Carried", "Untagged", &carrier);
+    carried.setLocalPosition(Vec3(-2.8f, 0, 0));
+    carried.addComponent<BoxCollider>();
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 60);
+  EXPECT_EQ(sweeperEvents, (Journal{"enter Turned@16", "exit Turned@27", "enter Carried@36", "exit Carried@47"}));
+}
+
 TEST(Physics, ATriggerMetOnlyByBoundsIsMetByASweepingVolumeAndByNothingElse) {
   // A 6 x 4 x 10 marker (a still trigger met only by bounds, z from -5 to
   // -15) with a crate resting on a floor piece inside it; a rider's trigger
