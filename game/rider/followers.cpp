@@ -1,6 +1,7 @@
 #include "game/rider/followers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/audio/source.h"
@@ -103,6 +104,7 @@ void TrackAhead::remapRefs(const engine::RefRemap& remap) {
   remap(Character);
   for (auto& w : waiting_) remap(w.collider);
   for (auto& w : watched_) remap(w.body);
+  for (auto& r : resting_) remap(r.spinner);
 }
 
 void TrackAhead::gather() {
@@ -114,6 +116,11 @@ void TrackAhead::gather() {
   scene->forEachObject([&](engine::SceneObject& o) {
     if (!o.activeInHierarchy()) return;
     for (const auto& component : o.components()) {
+      if (auto* spinner = engine::as<WheelRotate>(component.get())) {
+        const float z = o.position().z;
+        if (spinner->enabled() && z < front - stride) resting_.push_back({engine::Ref<WheelRotate>(*spinner), z});
+        continue;
+      }
       auto* c = engine::as<engine::Collider>(component.get());
       if (!c || !c->enabled()) continue;
       if (engine::RigidBody* body = c->attachedRigidBody()) {
@@ -145,6 +152,8 @@ void TrackAhead::gather() {
   for (const Waiting& w : waiting_) {
     if (w.out) w.collider->setEnabled(false);
   }
+  std::stable_sort(resting_.begin(), resting_.end(), [](const Resting& a, const Resting& b) { return a.z > b.z; });
+  for (const Resting& r : resting_) r.spinner->setEnabled(false);
 }
 
 template <class Fn>
@@ -209,6 +218,7 @@ void TrackAhead::letGoOfLeft() {
 }
 
 void TrackAhead::onFrame() {
+  ++frames_;
   if (!gathered_) {
     gather();
     return;
@@ -217,6 +227,17 @@ void TrackAhead::onFrame() {
   // Without a rider nothing is far: everything comes back.
   const float front = rider ? rider->position().z - reach : -std::numeric_limits<float>::infinity();
   if (!watched_.empty()) followBodies(front);
+  if (nextSpinner_ < resting_.size() && resting_[nextSpinner_].z >= front) {
+    // Switched off in the first frame, whether it had turned in it or not,
+    // it has missed every frame since, and turns in this one.
+    while (nextSpinner_ < resting_.size() && resting_[nextSpinner_].z >= front - stride) {
+      if (WheelRotate* spinner = resting_[nextSpinner_].spinner.get()) {
+        spinner->turnFor(frames_ - 1);
+        spinner->setEnabled(true);
+      }
+      ++nextSpinner_;
+    }
+  }
   if (next_ >= waiting_.size() || waiting_[next_].nearEdge < front) return;
   while (next_ < waiting_.size() && waiting_[next_].nearEdge >= front - stride) {
     if (waiting_[next_].out) bringBack(waiting_[next_]);
@@ -234,6 +255,14 @@ void WheelRotate::onFrame() {
     spin_ = engine::portable::angleAxis(glm::radians(RotateSpeed), engine::Vec3(0.0f, 1.0f, 0.0f));
   }
   object().setLocalRotation(object().localRotation() * spin_);
+}
+
+void WheelRotate::turnFor(std::uint64_t frames) {
+  // In doubles, so that a long count keeps its last degree.
+  const double degrees = std::fmod(static_cast<double>(RotateSpeed) * static_cast<double>(frames), 360.0);
+  object().setLocalRotation(
+      object().localRotation() *
+      engine::portable::angleAxis(glm::radians(static_cast<float>(degrees)), engine::Vec3(0.0f, 1.0f, 0.0f)));
 }
 
 void Event::onFirstFrame() { force.reset(Object->getComponent<engine::ConstantForce>()); }

@@ -3,6 +3,7 @@
 // also holds the finish confetti), the cleaner volume that switches off the
 // track behind him, the track ahead that waits outside the physics world, the
 // spinning props and the force triggers.
+#include <cstdint>
 #include <vector>
 
 #include "engine/anim/particle_effect.h"
@@ -56,6 +57,27 @@ class DeleteObject : public engine::Cloneable<DeleteObject, engine::Behaviour> {
   void remapRefs(const engine::RefRemap& remap) override { remap(Character); }
 };
 
+// Spins its object about its own up axis by RotateSpeed degrees every frame,
+// whatever the frame time (far ahead of the rider it rests, see TrackAhead).
+class WheelRotate : public engine::Cloneable<WheelRotate, engine::Behaviour> {
+ public:
+  inline static engine::LiveInstance<WheelRotate> instante;  // the last one created
+
+  float RotateSpeed = 0.0f;
+
+  void onCreated() override;
+  void onDestroy() override;
+  void onFrame() override;
+  // Turns it at once as far as it turns in `frames` frames, as one that was
+  // switched off makes up for the frames it missed.
+  void turnFor(std::uint64_t frames);
+
+ private:
+  // The turn of one frame, made again only when RotateSpeed changes.
+  float spinSpeed_ = 0.0f;
+  engine::Quat spin_{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
 // The cleaner's counterpart ahead of the rider. Bullet goes through every
 // object it holds every step, met or not: the still colliders of the scene
 // (those without a rigid body: the corridor's pieces, walls, pickups,
@@ -70,6 +92,10 @@ class DeleteObject : public engine::Cloneable<DeleteObject, engine::Behaviour> {
 // walls as it would with everything in. Once such a body leaves the world
 // out there (switched off, as a pedestrian far ahead is on his first frame),
 // the track kept for it waits again.
+//
+// The spinners out there (WheelRotate: the diamonds and keys) stand still,
+// switched off, and come back with the stride, turned as far as they would
+// have turned by then, long before the fog lets them be seen.
 class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour> {
  public:
   engine::Ref<engine::SceneObject> Character;  // the first object tagged "Player"
@@ -79,7 +105,8 @@ class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour> {
 
   // The first call switches the far ones off (the track builder has laid the
   // level out on the scene's first frame, before it); the next bring them
-  // back as they come within reach, or as a body far ahead nears them.
+  // back as they come within reach, or as a body far ahead nears them (the
+  // still colliders only).
   void onFrame() override;
   void remapRefs(const engine::RefRemap& remap) override;
 
@@ -110,29 +137,21 @@ class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour> {
   // world (their body reset), where the stride has not come and no other
   // body keeps it, and stops watching them.
   void letGoOfLeft();
+  // A spinner switched off far ahead, and its z.
+  struct Resting {
+    engine::Ref<WheelRotate> spinner;
+    float z = 0.0f;
+  };
   bool gathered_ = false;
   std::vector<Waiting> waiting_;  // nearest first
   std::size_t next_ = 0;
   float deepest_ = 0.0f;  // the largest z extent among waiting_
   std::vector<Watched> watched_;
-};
-
-// Spins its object about its own up axis by RotateSpeed degrees every frame,
-// whatever the frame time.
-class WheelRotate : public engine::Cloneable<WheelRotate, engine::Behaviour> {
- public:
-  inline static engine::LiveInstance<WheelRotate> instante;  // the last one created
-
-  float RotateSpeed = 0.0f;
-
-  void onCreated() override;
-  void onDestroy() override;
-  void onFrame() override;
-
- private:
-  // The turn of one frame, made again only when RotateSpeed changes.
-  float spinSpeed_ = 0.0f;
-  engine::Quat spin_{1.0f, 0.0f, 0.0f, 0.0f};
+  std::vector<Resting> resting_;  // nearest first
+  std::size_t nextSpinner_ = 0;
+  // The frames this has run (the first one gathered): those in which a
+  // spinner turns; a resting one has missed all since the first.
+  std::uint64_t frames_ = 0;
 };
 
 // Sets Object moving by switching on its constant force when the rider enters.

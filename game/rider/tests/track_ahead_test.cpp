@@ -3,6 +3,7 @@
 // nor loses the track around it while it stays in the world.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "engine/core/runtime.h"
@@ -169,6 +170,44 @@ TEST(TrackAhead, TheTrackKeptForAFarBodyWaitsAgainOnceTheBodyLeavesTheWorld) {
   rider->setPosition({0.0f, 0.0f, -279.75f + ahead->reach - 0.5f});
   rt.frame(1.0f / 60.0f);
   EXPECT_TRUE(walkersFloor.enabled());
+}
+
+TEST(TrackAhead, FarSpinnersStandStillAndComeBackTurnedAsFarAsOneThatKeptTurning) {
+  Runtime rt;
+  SceneObject* rider = nullptr;
+  std::vector<SceneObject*> spinners;
+  auto spinner = [&](Scene& s, float z) {
+    SceneObject& o = s.createObject("Gem");
+    o.setPosition({0.0f, 0.0f, z});
+    o.addComponent<game::WheelRotate>().RotateSpeed = 3.0f;
+    spinners.push_back(&o);
+  };
+  rt.registerScene("Track", [&](Scene& s) {
+    rider = &s.createObject("Rider", "Player");
+    spinner(s, -10.0f);
+    // Far ones on either side of the track ahead in the frame's order.
+    spinner(s, -400.0f);
+    s.createObject("Ahead").addComponent<game::TrackAhead>();
+    spinner(s, -400.0f);
+  });
+  rt.loadScene("Track");
+  auto turned = [&](int i) { return spinners[i]->localRotation(); };
+  rt.frame(1.0f / 60.0f);
+  rt.frame(1.0f / 60.0f);
+  const Quat still = turned(2);
+  for (int i = 0; i < 500; ++i) rt.frame(1.0f / 60.0f);
+  EXPECT_FALSE(spinners[1]->getComponent<game::WheelRotate>()->enabled());
+  EXPECT_EQ(turned(2), still);
+
+  rider->setPosition({0.0f, 0.0f, -400.0f + 100.0f});
+  rt.frame(1.0f / 60.0f);
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(spinners[i]->getComponent<game::WheelRotate>()->enabled());
+    EXPECT_NEAR(std::abs(glm::dot(turned(i), turned(0))), 1.0f, 1e-5f);
+  }
+  rt.frame(1.0f / 60.0f);
+  EXPECT_NEAR(std::abs(glm::dot(turned(2), turned(0))), 1.0f, 1e-5f) << "and turns on with the others";
 }
 
 }  // namespace
