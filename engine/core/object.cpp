@@ -173,35 +173,69 @@ void SceneObject::leaveScene() {
   for (auto& child : children_) child->leaveScene();
 }
 
-void SceneObject::markTransformChanged(Change change) {
+void SceneObject::markTransformChanged(Change change, unsigned char kept) {
   ++transformVersion_;
   if (change != Change::Turn) ++originVersion_;
   if (change == Change::Parent) ++hierarchyVersion_;
-  worldValid_ = 0;
-  if (transformListener_ && !transformNoticed_) {
-    transformNoticed_ = true;
-    transformListener_->transformChanged(*this);
+  worldValid_ &= kept;
+  tellListener();
+  // A turn leaves the origin's version as it was, and a world value kept
+  // stays valid: unread only if it was (or, after a move, with nothing kept).
+  if (change != Change::Turn && worldValid_ == 0) unread_ |= kOwnUnread;
+  if (change == Change::Parent || !(unread_ & kBelowUnread)) {
+    const Change below = change == Change::Parent ? Change::Parent : Change::Move;
+    for (auto& c : children_) c->markChangeAbove(below);
   }
-  const Change below = change == Change::Parent ? Change::Parent : Change::Move;
-  for (auto& c : children_) c->markTransformChanged(below);
+  unread_ |= kBelowUnread;
 }
 
+void SceneObject::markChangeAbove(Change change) {
+  // A new parent is told everywhere: the hierarchy versions change with it.
+  if (change == Change::Parent) {
+    ++hierarchyVersion_;
+  } else if (unread_ == (kOwnUnread | kBelowUnread)) {
+    return;
+  }
+  if (change == Change::Parent || !(unread_ & kOwnUnread)) {
+    ++transformVersion_;
+    ++originVersion_;
+    worldValid_ = 0;
+    tellListener();
+  }
+  if (change == Change::Parent || !(unread_ & kBelowUnread)) {
+    for (auto& c : children_) c->markChangeAbove(change);
+  }
+  unread_ = kOwnUnread | kBelowUnread;
+}
+
+void SceneObject::clearUnread() const {
+  unread_ &= ~kOwnUnread;
+  if (parent_) parent_->clearUnreadBelow();
+}
+
+void SceneObject::clearUnreadBelow() const {
+  for (const SceneObject* o = this; o && (o->unread_ & kBelowUnread); o = o->parent_) o->unread_ &= ~kBelowUnread;
+}
+
+// Each setter keeps the object's own world values that do not depend on
+// what it sets: its world position is the parent's matrix applied to its
+// local position, its rotation and scale the parent's times its own.
 void SceneObject::setLocalPosition(const Vec3& p) {
   localPosition_ = p;
-  markTransformChanged(Change::Move);
+  markTransformChanged(Change::Move, kWorldRotation | kInverseRotation | kLossyScale);
 }
 void SceneObject::setLocalRotation(const Quat& r) {
   localRotation_ = r;
-  markTransformChanged(Change::Turn);
+  markTransformChanged(Change::Turn, kWorldPosition | kLossyScale);
 }
 void SceneObject::setLocalPose(const Vec3& p, const Quat& r) {
   localPosition_ = p;
   localRotation_ = r;
-  markTransformChanged(Change::Move);
+  markTransformChanged(Change::Move, kLossyScale);
 }
 void SceneObject::setLocalScale(const Vec3& s) {
   localScale_ = s;
-  markTransformChanged(Change::Turn);
+  markTransformChanged(Change::Turn, kWorldPosition | kWorldRotation | kInverseRotation);
 }
 
 Mat4 SceneObject::localMatrix() const {
@@ -209,17 +243,33 @@ Mat4 SceneObject::localMatrix() const {
   return glm::scale(m, localScale_);
 }
 
-Mat4 SceneObject::worldMatrix() const {
+Mat4 SceneObject::worldMatrix() const { return cachedWorldMatrix(); }
+
+const Mat4& SceneObject::cachedWorldMatrix() const {
   if (!(worldValid_ & kWorldMatrix)) {
-    worldMatrix_ = parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
+    worldMatrix_ = parent_ ? parent_->cachedWorldMatrix() * localMatrix() : localMatrix();
     worldValid_ |= kWorldMatrix;
+    noteRead();
   }
   return worldMatrix_;
 }
 
+const Mat4& SceneObject::worldInverse() const {
+  if (!(worldValid_ & kWorldInverse)) {
+    worldInverse_ = glm::inverse(cachedWorldMatrix());
+    worldValid_ |= kWorldInverse;
+  }
+  return worldInverse_;
+}
+
 Vec3 SceneObject::position() const {
   if (!parent_) return localPosition_;
-  return Vec3(parent_->worldMatrix() * Vec4(localPosition_, 1.0f));
+  if (!(worldValid_ & kWorldPosition)) {
+    worldPosition_ = Vec3(parent_->cachedWorldMatrix() * Vec4(localPosition_, 1.0f));
+    worldValid_ |= kWorldPosition;
+    noteRead();
+  }
+  return worldPosition_;
 }
 
 void SceneObject::setPosition(const Vec3& world) {
@@ -227,20 +277,32 @@ void SceneObject::setPosition(const Vec3& world) {
     setLocalPosition(world);
     return;
   }
-  setLocalPosition(Vec3(glm::inverse(parent_->worldMatrix()) * Vec4(world, 1.0f)));
+  setLocalPosition(Vec3(parent_->worldInverse() * Vec4(world, 1.0f)));
 }
 
-Quat SceneObject::rotation() const {
+Quat SceneObject::rotation() const { return cachedRotation(); }
+
+const Quat& SceneObject::cachedRotation() const {
   if (!parent_) return localRotation_;
   if (!(worldValid_ & kWorldRotation)) {
-    worldRotation_ = parent_->rotation() * localRotation_;
+    worldRotation_ = parent_->cachedRotation() * localRotation_;
     worldValid_ |= kWorldRotation;
+    noteRead();
   }
   return worldRotation_;
 }
 
+const Quat& SceneObject::inverseRotation() const {
+  if (!(worldValid_ & kInverseRotation)) {
+    inverseRotation_ = glm::inverse(cachedRotation());
+    worldValid_ |= kInverseRotation;
+    noteRead();
+  }
+  return inverseRotation_;
+}
+
 void SceneObject::setRotation(const Quat& world) {
-  setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+  setLocalRotation(parent_ ? parent_->inverseRotation() * world : world);
 }
 
 void SceneObject::setPose(const Vec3& world, const Quat& worldRotation) {
@@ -248,8 +310,7 @@ void SceneObject::setPose(const Vec3& world, const Quat& worldRotation) {
     setLocalPose(world, worldRotation);
     return;
   }
-  setLocalPose(Vec3(glm::inverse(parent_->worldMatrix()) * Vec4(world, 1.0f)),
-               glm::inverse(parent_->rotation()) * worldRotation);
+  setLocalPose(Vec3(parent_->worldInverse() * Vec4(world, 1.0f)), parent_->inverseRotation() * worldRotation);
 }
 
 Vec3 SceneObject::lossyScale() const {
@@ -257,6 +318,7 @@ Vec3 SceneObject::lossyScale() const {
   if (!(worldValid_ & kLossyScale)) {
     lossyScale_ = parent_->lossyScale() * localScale_;
     worldValid_ |= kLossyScale;
+    noteRead();
   }
   return lossyScale_;
 }

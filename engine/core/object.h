@@ -114,14 +114,22 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
   Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
   Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
-  // Bumped whenever this object's world pose may have changed (its own local
-  // transform, a parent's, or its parent); lets systems that mirror
-  // transforms (physics) notice moves made by game code.
-  unsigned transformVersion() const { return transformVersion_; }
-  // Bumped like transformVersion, except when the object itself only turns
+  // Changes whenever this object's world pose may have changed (its own local
+  // transform, an ancestor's, or its parent): a read after such a change
+  // gives a value that no read gave before, so that systems that mirror
+  // transforms (physics) notice moves made by game code by comparing. Changes
+  // with no read between them may show as one.
+  unsigned transformVersion() const {
+    noteRead();
+    return transformVersion_;
+  }
+  // Changes like transformVersion, except when the object itself only turns
   // or changes scale: the world position of its origin stays then.
-  unsigned originVersion() const { return originVersion_; }
-  // Bumped whenever this object or an ancestor moves to another parent.
+  unsigned originVersion() const {
+    noteRead();
+    return originVersion_;
+  }
+  // Changes whenever this object or an ancestor moves to another parent.
   unsigned hierarchyVersion() const { return hierarchyVersion_; }
   // The one listener told of this object's changes (see TransformListener),
   // or nullptr; a new listener hears of the next change.
@@ -129,11 +137,15 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   void setTransformListener(TransformListener* listener) {
     transformListener_ = listener;
     transformNoticed_ = false;
+    noteRead();
   }
   // Whether the listener was told of a change it has not noted yet, and the
   // note that lets the next change be told.
   bool transformNoticed() const { return transformNoticed_; }
-  void transformNoted() { transformNoticed_ = false; }
+  void transformNoted() {
+    transformNoticed_ = false;
+    noteRead();
+  }
 
   // --- components ---
   template <class T, class... Args>
@@ -198,8 +210,29 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
                             std::vector<SceneObject*, recycled::Allocator<SceneObject*>>& made);
   // What changed: the object's own turn or scale, a move of its origin, or
   // its parent (each includes the ones before it); the subtree below moves.
+  // `kept`: the object's own world values (WorldValue) that stay valid.
   enum class Change { Turn, Move, Parent };
-  void markTransformChanged(Change change);
+  void markTransformChanged(Change change, unsigned char kept = 0);
+  // The same for an object below the one that changed (a Move or a Parent).
+  void markChangeAbove(Change change);
+  void tellListener() {
+    if (transformListener_ && !transformNoticed_) {
+      transformNoticed_ = true;
+      transformListener_->transformChanged(*this);
+    }
+  }
+  // See unread_.
+  void noteRead() const {
+    if (unread_ & kOwnUnread) clearUnread();
+  }
+  void clearUnread() const;
+  void clearUnreadBelow() const;
+  const Mat4& cachedWorldMatrix() const;
+  const Quat& cachedRotation() const;
+  // The inverses of the world matrix and rotation, for the world-to-local
+  // conversions of the children.
+  const Mat4& worldInverse() const;
+  const Quat& inverseRotation() const;
   void refreshActiveInHierarchy(bool notify);
   void enterScene(Scene* scene);
   void leaveScene();
@@ -231,11 +264,34 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   TransformListener* transformListener_ = nullptr;
   bool transformNoticed_ = false;
   // World values as last computed, each valid until the next transform change
-  // here or above (markTransformChanged clears the flags down the subtree).
-  enum WorldValue : unsigned char { kWorldMatrix = 1, kWorldRotation = 2, kLossyScale = 4 };
+  // here or above (markTransformChanged clears the flags down the subtree;
+  // a setter keeps those of the object itself that do not depend on what it
+  // sets).
+  enum WorldValue : unsigned char {
+    kWorldMatrix = 1,
+    kWorldRotation = 2,
+    kLossyScale = 4,
+    kWorldInverse = 8,
+    kWorldPosition = 16,
+    kInverseRotation = 32
+  };
   mutable unsigned char worldValid_ = 0;
+  // A change passed down the subtree that nothing has read yet: the next
+  // change stops where it finds one, so that an object that moves every
+  // frame while nothing looks at the objects below it (a pedestrian out of
+  // sight) costs what it changes, not the size of its subtree.
+  //   kOwnUnread: since this object's versions or world values were last
+  //     read, or its listener last noted, its versions have changed, its
+  //     world values were cleared and its listener was told.
+  //   kBelowUnread: every object below it is kOwnUnread and kBelowUnread.
+  // A read clears kOwnUnread here and kBelowUnread up the chain.
+  enum Unread : unsigned char { kOwnUnread = 1, kBelowUnread = 2 };
+  mutable unsigned char unread_ = 0;
   mutable Mat4 worldMatrix_{1.0f};
+  mutable Mat4 worldInverse_{1.0f};
   mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable Quat inverseRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable Vec3 worldPosition_{0.0f};
   mutable Vec3 lossyScale_{1.0f};
 };
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <random>
+
 #include "engine/core/runtime.h"
 #include "engine/core/tests/test_behaviours.h"
 
@@ -124,6 +128,167 @@ TEST(Transform, WorldValuesFollowEveryChangeAbove) {
   SceneObject& copy = rt.instantiate(*child, grand.get());
   expectNear(copy.position(), grand->position());
   expectNear(copy.forward(), {1, 0, 0});
+}
+
+// Counts what it is told, object by object.
+class CountingListener : public TransformListener {
+ public:
+  std::map<const SceneObject*, int> told;
+  void transformChanged(SceneObject& object) override { ++told[&object]; }
+  void watchedObjectDestroyed(SceneObject&) override {}
+};
+
+// A change stops where an earlier one went that nothing has read since: a
+// long run of random changes, reads and notes over a small hierarchy, checked
+// against what each object should see. Every read after a change of an
+// object's world pose (here or above) gives a new version, every read without
+// one the same; the world values read are those worked out afresh, to the
+// bit; a listener hears of the first change after each note, once.
+TEST(Transform, VersionsWorldValuesAndListenersFollowEveryChangeInAnyOrder) {
+  std::vector<ObjectPtr> objects;
+  for (int i = 0; i < 7; ++i) objects.push_back(SceneObject::create("o" + std::to_string(i)));
+  const int parents[] = {-1, 0, 0, 1, 3, 2, -1};
+  for (int i = 0; i < 7; ++i) {
+    if (parents[i] >= 0) objects[i]->setParent(objects[parents[i]].get(), false);
+  }
+  struct Seen {
+    unsigned transform = 0, origin = 0, hierarchy = 0;
+    bool read = false, transformChanged = false, originChanged = false, hierarchyChanged = false;
+    bool watched = false, noticed = false;
+    int told = 0;
+  };
+  std::map<const SceneObject*, Seen> seen;
+  CountingListener listener;
+  auto below = [](const SceneObject& o, const SceneObject& top) {
+    for (const SceneObject* p = &o; p; p = p->parent()) {
+      if (p == &top) return true;
+    }
+    return false;
+  };
+  std::function<Mat4(const SceneObject&)> freshMatrix = [&](const SceneObject& o) {
+    return o.parent() ? freshMatrix(*o.parent()) * o.localMatrix() : o.localMatrix();
+  };
+  std::function<Quat(const SceneObject&)> freshRotation = [&](const SceneObject& o) {
+    return o.parent() ? freshRotation(*o.parent()) * o.localRotation() : o.localRotation();
+  };
+  std::function<Vec3(const SceneObject&)> freshScale = [&](const SceneObject& o) {
+    return o.parent() ? freshScale(*o.parent()) * o.localScale() : o.localScale();
+  };
+
+  std::mt19937 random(7);
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  auto amount = [&] { return static_cast<float>(pick(200)) / 40.0f - 2.5f; };
+  auto anyVector = [&] { return Vec3(amount(), amount(), amount()); };
+  auto anyRotation = [&] { return glm::normalize(Quat(amount() + 3.0f, amount(), amount(), amount())); };
+  for (int step = 0; step < 5000; ++step) {
+    SceneObject& target = *objects[pick(7)];
+    const unsigned op = pick(11);
+    if (op == 8 && pick(3) == 0) {
+      // One world value alone.
+      switch (pick(4)) {
+        case 0:
+          EXPECT_EQ(target.rotation(), freshRotation(target)) << "step " << step;
+          break;
+        case 1:
+          EXPECT_EQ(target.lossyScale(), freshScale(target)) << "step " << step;
+          break;
+        case 2:
+          EXPECT_EQ(target.worldMatrix(), freshMatrix(target)) << "step " << step;
+          break;
+        default:
+          EXPECT_EQ(target.position(), target.parent()
+                                           ? Vec3(freshMatrix(*target.parent()) * Vec4(target.localPosition(), 1.0f))
+                                           : target.localPosition())
+              << "step " << step;
+      }
+      continue;
+    }
+    if (op == 8) {
+      const Seen before = seen[&target];
+      Seen& now = seen[&target];
+      now.transform = target.transformVersion();
+      now.origin = target.originVersion();
+      now.hierarchy = target.hierarchyVersion();
+      if (before.read) {
+        EXPECT_EQ(before.transformChanged, now.transform != before.transform) << "step " << step;
+        EXPECT_EQ(before.originChanged, now.origin != before.origin) << "step " << step;
+        EXPECT_EQ(before.hierarchyChanged, now.hierarchy != before.hierarchy) << "step " << step;
+      }
+      now.read = true;
+      now.transformChanged = now.originChanged = now.hierarchyChanged = false;
+      // Read in a random order: a cached value above may be filled first.
+      if (pick(2)) {
+        EXPECT_EQ(target.worldMatrix(), freshMatrix(target)) << "step " << step;
+      }
+      EXPECT_EQ(target.position(), target.parent()
+                                       ? Vec3(freshMatrix(*target.parent()) * Vec4(target.localPosition(), 1.0f))
+                                       : target.localPosition())
+          << "step " << step;
+      EXPECT_EQ(target.rotation(), freshRotation(target)) << "step " << step;
+      EXPECT_EQ(target.lossyScale(), freshScale(target)) << "step " << step;
+      EXPECT_EQ(target.worldMatrix(), freshMatrix(target)) << "step " << step;
+      continue;
+    }
+    if (op == 9) {
+      target.transformNoted();
+      seen[&target].noticed = false;
+      continue;
+    }
+    if (op == 10) {
+      Seen& s = seen[&target];
+      s.watched = !s.watched;
+      s.noticed = false;
+      target.setTransformListener(s.watched ? &listener : nullptr);
+      continue;
+    }
+    bool moves = true, reparents = false;
+    switch (op) {
+      case 0:
+        target.setLocalPosition(anyVector());
+        break;
+      case 1:
+        target.setLocalRotation(anyRotation());
+        moves = false;
+        break;
+      case 2:
+        target.setLocalScale(Vec3(1.0f) + glm::abs(anyVector()));
+        moves = false;
+        break;
+      case 3:
+        target.setLocalPose(anyVector(), anyRotation());
+        break;
+      case 4:
+        target.setPosition(anyVector());
+        break;
+      case 5:
+        target.setRotation(anyRotation());
+        moves = false;
+        break;
+      case 6:
+        target.setPose(anyVector(), anyRotation());
+        break;
+      default: {
+        SceneObject& parent = *objects[pick(7)];
+        if (below(parent, target) || target.parent() == &parent) continue;
+        target.setParent(&parent, pick(2) == 0);
+        reparents = true;
+      }
+    }
+    for (auto& o : objects) {
+      if (!below(*o, target)) continue;
+      Seen& s = seen[o.get()];
+      s.transformChanged = true;
+      s.originChanged = s.originChanged || moves || o.get() != &target;
+      s.hierarchyChanged = s.hierarchyChanged || reparents;
+      if (s.watched && !s.noticed) {
+        s.noticed = true;
+        ++s.told;
+      }
+    }
+    for (auto& o : objects) {
+      ASSERT_EQ(listener.told[o.get()], seen[o.get()].told) << o->name() << " at step " << step;
+    }
+  }
 }
 
 TEST(Transform, EulerHelpersRoundTrip) {
