@@ -955,9 +955,14 @@ struct PhysicsWorld::Impl final : TransformListener {
   // marks it, and Bullet's step changes nothing that would unpark it.
   void prepareBodies() {
     for (BodyProxy* b : inBullet) {
-      // Moved by game code (or still on its way, for a kinematic body), or
-      // one that may come to rest unseen.
-      if (b->component->object().transformVersion() != b->version || (b->solids.empty() && !b->component->kinematic_)) {
+      const bool moved = b->component->object().transformVersion() != b->version;
+      // One that may come to rest unseen waits for the others in order.
+      const bool mayRest = b->solids.empty() && !b->component->kinematic_;
+      if (moved && !mayRest && !b->dirty) {
+        // Moved by game code (or still on its way, for a kinematic body): a
+        // new place, in any order, is all it needs (see prepareBody()).
+        placeBody(*b);
+      } else if (moved || mayRest) {
         markDue(*b);
       }
     }
