@@ -145,6 +145,8 @@ class CountingListener : public TransformListener {
 // one the same; the world values read are those worked out afresh, to the
 // bit; a listener hears of the first change after each note, once.
 TEST(Transform, VersionsWorldValuesAndListenersFollowEveryChangeInAnyOrder) {
+  // The objects tell the listener of their end: it outlives them.
+  CountingListener listener;
   std::vector<ObjectPtr> objects;
   for (int i = 0; i < 7; ++i) objects.push_back(SceneObject::create("o" + std::to_string(i)));
   const int parents[] = {-1, 0, 0, 1, 3, 2, -1};
@@ -158,7 +160,6 @@ TEST(Transform, VersionsWorldValuesAndListenersFollowEveryChangeInAnyOrder) {
     int told = 0;
   };
   std::map<const SceneObject*, Seen> seen;
-  CountingListener listener;
   auto below = [](const SceneObject& o, const SceneObject& top) {
     for (const SceneObject* p = &o; p; p = p->parent()) {
       if (p == &top) return true;
