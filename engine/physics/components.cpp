@@ -65,8 +65,14 @@ void Collider::setCenter(const Vec3& center) {
 }
 
 void Collider::shapeChanged() {
+  spare_.shape.reset();
+  spare_.object.reset();
   if (link_.world) link_.world->shapeChanged(*this);
 }
+
+Collider::Spare::Spare() = default;
+Collider::Spare::Spare(const Spare&) {}
+Collider::Spare::~Spare() = default;
 
 RigidBody* Collider::attachedRigidBody() const {
   for (SceneObject* o = &object(); o; o = o->parent()) {

@@ -72,6 +72,7 @@
 #include "engine/core/math.h"
 
 class btCollisionShape;
+class btCollisionObject;
 
 namespace engine {
 
@@ -136,6 +137,21 @@ class Collider : public ComponentKind<Collider> {
   bool metOnlyByBounds_ = false;
   Vec3 center_{0.0f};
   detail::WorldLink<detail::ColliderProxy> link_;
+  // What the world keeps of the collider while it is out, for its return
+  // with the same settings (a piece of track switched off until the rider
+  // comes near): the shape made for this lossy scale and the collision
+  // object that held it. A change of setting drops it; copies start without.
+  struct Spare {
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;
+    Vec3 scale{0.0f};
+    // Out of line, where Bullet's types are known.
+    Spare();
+    Spare(const Spare&);
+    Spare& operator=(const Spare&) { return *this; }
+    ~Spare();
+  };
+  Spare spare_;
 };
 
 class BoxCollider : public Cloneable<BoxCollider, Collider> {

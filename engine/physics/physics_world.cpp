@@ -169,6 +169,7 @@ struct BodyProxy {
   // Whether Bullet had it awake at the last write-back.
   bool awake = false;
   unsigned version = 0;
+  // A dynamic body's velocity and pose before the step.
   btVector3 velocityBefore{0, 0, 0};
   btTransform poseBefore = btTransform::getIdentity();
 };
@@ -462,8 +463,9 @@ struct PhysicsWorld::Impl final : TransformListener {
     return nullptr;
   }
 
-  // Takes the collider out of Bullet; it stays registered.
-  void detach(ColliderProxy& c) {
+  // Takes the collider out of Bullet; it stays registered. Its shape and
+  // collision object go to `keep` when given.
+  void detach(ColliderProxy& c, Collider::Spare* keep = nullptr) {
     if (c.standalone) {
       if (c.body) {
         followingTriggers.erase(std::find(followingTriggers.begin(), followingTriggers.end(), &c));
@@ -471,7 +473,11 @@ struct PhysicsWorld::Impl final : TransformListener {
         stillGoes(c);
       }
       world.removeCollisionObject(c.standalone.get());
-      c.standalone.reset();
+      if (keep) {
+        keep->object = std::move(c.standalone);
+      } else {
+        c.standalone.reset();
+      }
     }
     if (c.byBounds) {
       boundsTriggers.erase(std::find(boundsTriggers.begin(), boundsTriggers.end(), &c));
@@ -495,6 +501,10 @@ struct PhysicsWorld::Impl final : TransformListener {
       if (trigger != b->triggers.end()) b->triggers.erase(trigger);
       c.body = nullptr;
     }
+    if (keep) {
+      keep->shape = std::move(c.shape);
+      keep->scale = c.scale;
+    }
   }
 
   // Whether the collider now belongs to another body. Only a new parent at or
@@ -511,7 +521,10 @@ struct PhysicsWorld::Impl final : TransformListener {
     Collider& collider = *c.collider;
     const SceneObject& o = collider.object();
     c.scale = glm::abs(o.lossyScale());
-    c.shape = collider.makeShape(c.scale);
+    Collider::Spare& spare = collider.spare_;
+    c.shape = spare.shape && spare.scale == c.scale ? std::move(spare.shape) : collider.makeShape(c.scale);
+    std::unique_ptr<btCollisionObject> spareObject = std::move(spare.object);
+    spare.shape.reset();
     c.reach = reachOf(*c.shape);
     c.trigger = collider.isTrigger();
     c.byBounds = c.trigger && collider.meetsByBounds();
@@ -532,7 +545,14 @@ struct PhysicsWorld::Impl final : TransformListener {
       boundsTriggers.push_back(&c);
       return;
     }
-    c.standalone = std::make_unique<btCollisionObject>();
+    if (spareObject) {
+      // Made anew in the memory of the one it had before.
+      spareObject->~btCollisionObject();
+      new (spareObject.get()) btCollisionObject();
+      c.standalone = std::move(spareObject);
+    } else {
+      c.standalone = std::make_unique<btCollisionObject>();
+    }
     btCollisionObject& object = *c.standalone;
     object.setCollisionShape(c.shape.get());
     object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
@@ -1472,7 +1492,10 @@ void PhysicsWorld::step(float dt, int stepsLeftInFrame) {
   m.stepsLeft = std::max(stepsLeftInFrame, 1);
   m.prepare();
   m.applyForces();
+  // Read of dynamic bodies only: a kinematic one's contacts carry its
+  // velocity from Bullet, and it writes no pose back.
   for (BodyProxy* b : m.inBullet) {
+    if (b->component->kinematic_) continue;
     b->velocityBefore = b->body->getLinearVelocity();
     b->poseBefore = b->body->getWorldTransform();
   }
@@ -1507,7 +1530,8 @@ void PhysicsWorld::remove(Collider& collider) {
   collider.link_.proxy = nullptr;
   if (!c) return;
   Impl& m = *impl_;
-  m.detach(*c);
+  // Its shape waits on it for its return, unless a setting changed it since.
+  m.detach(*c, c->dirty ? nullptr : &collider.spare_);
   m.forget(c);
   m.unwatch(collider, c);
   if (c->dirty) {

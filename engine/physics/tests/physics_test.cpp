@@ -422,6 +422,47 @@ TEST(Physics, ATriggerMeetingByBoundsSeesStillCollidersComeGoAndMoveWhileItKeeps
   EXPECT_EQ(volumeEvents, (Journal{"enter Leaver@1", "enter Arrival@6", "enter Mover@11", "exit Leaver@16"}));
 }
 
+TEST(Physics, AColliderSwitchedBackOnTakesTheSizeAndScaleItHasThen) {
+  // A still volume (4 x 4 x 4 about the origin, meeting by bounds) and a
+  // unit box beside it at x = 3, switched off in frame 5, changed while off
+  // in frame 6 and switched on again in frame 8: only grown does it reach in.
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject&)> change;
+    Journal events;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged", [](SceneObject&) {}, {}},
+      {"sized", [](SceneObject& box) { box.getComponent<BoxCollider>()->setSize(Vec3(2.5f)); }, {"enter Box@9"}},
+      {"scaled", [](SceneObject& box) { box.setLocalScale(Vec3(2.5f)); }, {"enter Box@9"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Runtime rt(settings());
+    Journal volumeEvents;
+    rt.registerScene("S", [&](Scene& s) {
+      auto& volume = s.createObject("Volume");
+      volume.addComponent<RigidBody>().setKinematic(true);
+      auto& trigger = volume.addComponent<BoxCollider>();
+      trigger.setSize(Vec3(4));
+      trigger.setTrigger(true);
+      trigger.setMeetsByBounds(true);
+      volume.addComponent<ContactLog>(&volumeEvents);
+      auto& box = s.createObject("Box");
+      box.setPosition(Vec3(3, 0, 0));
+      box.addComponent<BoxCollider>();
+      s.createObject("Controller").addComponent<EveryFrame>([&box, &k](SceneObject&, std::uint64_t frame) {
+        if (frame == 5) box.setActive(false);
+        if (frame == 6) k.change(box);
+        if (frame == 8) box.setActive(true);
+      });
+    });
+    ASSERT_TRUE(rt.loadScene("S"));
+    run(rt, 12);
+    EXPECT_EQ(volumeEvents, k.events);
+  }
+}
+
 TEST(Physics, ATriggerMeetingByBoundsMeetsBodiesAsleepAwakeAndWokenOnItsWay) {
   // The sweeper (2 x 2 x 4, moving 0.5 along -z every frame; the step of
   // frame f sees it centred at z = -0.5 (f - 1)) passes boxes of bodies
