@@ -14,6 +14,9 @@
 // their own, and their calls join the others' in pair order.
 #include <LinearMath/btAabbUtil2.h>
 #include <btBulletDynamicsCommon.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -204,6 +207,20 @@ btTransform towards(const btTransform& from, const btTransform& to, int stepsLef
   if (stepsLeft <= 1) return to;
   const btScalar t = btScalar(1) / static_cast<btScalar>(stepsLeft);
   return btTransform(from.getRotation().slerp(to.getRotation(), t), from.getOrigin().lerp(to.getOrigin(), t));
+}
+
+// Whether two boxes overlap, as TestAabbAgainstAabb2 tells (a box with a
+// coordinate that is not a number overlaps everything), in one comparison of
+// four lanes where the machine has them: the trigger that meets by bounds
+// makes this test on every still collider near it at every step.
+bool boxesOverlap(const btVector3& min1, const btVector3& max1, const btVector3& min2, const btVector3& max2) {
+#if defined(__SSE__)
+  const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(min1.m_floats), _mm_loadu_ps(max2.m_floats)),
+                                 _mm_cmplt_ps(_mm_loadu_ps(max1.m_floats), _mm_loadu_ps(min2.m_floats)));
+  return (_mm_movemask_ps(apart) & 7) == 0;
+#else
+  return TestAabbAgainstAabb2(min1, max1, min2, max2);
+#endif
 }
 
 bool samePose(const btTransform& a, const btTransform& b) {
@@ -1165,7 +1182,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     auto meetShape = [&](ColliderProxy* other, const btCollisionShape& shape, const btTransform& pose) {
       btVector3 otherMin, otherMax;
       shape.getAabb(pose, otherMin, otherMax);
-      if (TestAabbAgainstAabb2(min, max, otherMin, otherMax)) {
+      if (boxesOverlap(min, max, otherMin, otherMax)) {
         scratch.push_back(boundsTouch(c, *other, min, max, otherMin, otherMax, scratch.size()));
       }
     };
@@ -1176,7 +1193,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     // A shape whose sphere (see reachOf()) lies clear of the box is not looked at.
     auto near = [&](const btVector3& origin, btScalar reach) {
       const btVector3 extent(reach, reach, reach);
-      return TestAabbAgainstAabb2(min, max, origin - extent, origin + extent);
+      return boxesOverlap(min, max, origin - extent, origin + extent);
     };
     auto meetSolids = [&](BodyProxy& b) {
       const btTransform& pose = b.body->getWorldTransform();
@@ -1248,7 +1265,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     const btVector3& max = cache.boxMax;
     if (!cache.stillSearch.covers(min, max, BoundsCache::kStillKept)) searchStill(cache, min, max);
     for (const BoundsCache::Still& still : cache.still) {
-      if (TestAabbAgainstAabb2(min, max, still.min, still.max)) c.stillTouchingNow.push_back(still.collider);
+      if (boxesOverlap(min, max, still.min, still.max)) c.stillTouchingNow.push_back(still.collider);
     }
   }
 
@@ -1284,12 +1301,19 @@ struct PhysicsWorld::Impl final : TransformListener {
     pending.clear();
     const auto before = [](const ColliderProxy& c) -> const std::vector<ColliderProxy*>& { return c.stillTouching; };
     const auto now = [](const ColliderProxy& c) -> const std::vector<ColliderProxy*>& { return c.stillTouchingNow; };
-    // Exits first, then enters, each in pair order.
-    auto current = scratch.begin();
-    for (const Touch& t : touching) {
-      while (current != scratch.end() && *current < t) ++current;
-      if (current != scratch.end() && current->sameKey(t)) continue;
-      if (t.trigger && !keptApart(t, now)) pending.push_back({Kind::TriggerExit, t.a, t.b, t.point, t.normal, {}, {}});
+    // Exits first, then enters, each in pair order. Most steps keep the
+    // pairs of the step before, and none of them comes or goes.
+    const bool samePairs =
+        touching.size() == scratch.size() && std::equal(touching.begin(), touching.end(), scratch.begin(),
+                                                        [](const Touch& x, const Touch& y) { return x.sameKey(y); });
+    if (!samePairs) {
+      auto current = scratch.begin();
+      for (const Touch& t : touching) {
+        while (current != scratch.end() && *current < t) ++current;
+        if (current != scratch.end() && current->sameKey(t)) continue;
+        if (t.trigger && !keptApart(t, now))
+          pending.push_back({Kind::TriggerExit, t.a, t.b, t.point, t.normal, {}, {}});
+      }
     }
     const std::size_t generalExits = pending.size();
     for (ColliderProxy* c : stillTouchers) {
@@ -1300,14 +1324,16 @@ struct PhysicsWorld::Impl final : TransformListener {
     }
     sortFrom(generalExits);
     const std::size_t enters = pending.size();
-    auto previous = touching.begin();
-    for (const Touch& t : scratch) {
-      while (previous != touching.end() && *previous < t) ++previous;
-      if (previous != touching.end() && previous->sameKey(t)) continue;
-      if (t.trigger) {
-        if (!keptApart(t, before)) pending.push_back({Kind::TriggerEnter, t.a, t.b, t.point, t.normal, {}, {}});
-      } else {
-        pending.push_back({Kind::CollisionEnter, t.a, t.b, t.point, t.normal, velocityOf(*t.a), velocityOf(*t.b)});
+    if (!samePairs) {
+      auto previous = touching.begin();
+      for (const Touch& t : scratch) {
+        while (previous != touching.end() && *previous < t) ++previous;
+        if (previous != touching.end() && previous->sameKey(t)) continue;
+        if (t.trigger) {
+          if (!keptApart(t, before)) pending.push_back({Kind::TriggerEnter, t.a, t.b, t.point, t.normal, {}, {}});
+        } else {
+          pending.push_back({Kind::CollisionEnter, t.a, t.b, t.point, t.normal, velocityOf(*t.a), velocityOf(*t.b)});
+        }
       }
     }
     const std::size_t generalEnters = pending.size();
