@@ -243,14 +243,10 @@ Mat4 SceneObject::localMatrix() const {
   return glm::scale(m, localScale_);
 }
 
-Mat4 SceneObject::worldMatrix() const { return cachedWorldMatrix(); }
-
-const Mat4& SceneObject::cachedWorldMatrix() const {
-  if (!(worldValid_ & kWorldMatrix)) {
-    worldMatrix_ = parent_ ? parent_->cachedWorldMatrix() * localMatrix() : localMatrix();
-    worldValid_ |= kWorldMatrix;
-    noteRead();
-  }
+const Mat4& SceneObject::computeWorldMatrix() const {
+  worldMatrix_ = parent_ ? parent_->cachedWorldMatrix() * localMatrix() : localMatrix();
+  worldValid_ |= kWorldMatrix;
+  noteRead();
   return worldMatrix_;
 }
 
@@ -262,13 +258,10 @@ const Mat4& SceneObject::worldInverse() const {
   return worldInverse_;
 }
 
-Vec3 SceneObject::position() const {
-  if (!parent_) return localPosition_;
-  if (!(worldValid_ & kWorldPosition)) {
-    worldPosition_ = Vec3(parent_->cachedWorldMatrix() * Vec4(localPosition_, 1.0f));
-    worldValid_ |= kWorldPosition;
-    noteRead();
-  }
+const Vec3& SceneObject::computePosition() const {
+  worldPosition_ = Vec3(parent_->cachedWorldMatrix() * Vec4(localPosition_, 1.0f));
+  worldValid_ |= kWorldPosition;
+  noteRead();
   return worldPosition_;
 }
 
@@ -280,15 +273,10 @@ void SceneObject::setPosition(const Vec3& world) {
   setLocalPosition(Vec3(parent_->worldInverse() * Vec4(world, 1.0f)));
 }
 
-Quat SceneObject::rotation() const { return cachedRotation(); }
-
-const Quat& SceneObject::cachedRotation() const {
-  if (!parent_) return localRotation_;
-  if (!(worldValid_ & kWorldRotation)) {
-    worldRotation_ = parent_->cachedRotation() * localRotation_;
-    worldValid_ |= kWorldRotation;
-    noteRead();
-  }
+const Quat& SceneObject::computeRotation() const {
+  worldRotation_ = parent_->cachedRotation() * localRotation_;
+  worldValid_ |= kWorldRotation;
+  noteRead();
   return worldRotation_;
 }
 
@@ -313,13 +301,10 @@ void SceneObject::setPose(const Vec3& world, const Quat& worldRotation) {
   setLocalPose(Vec3(parent_->worldInverse() * Vec4(world, 1.0f)), parent_->inverseRotation() * worldRotation);
 }
 
-Vec3 SceneObject::lossyScale() const {
-  if (!parent_) return localScale_;
-  if (!(worldValid_ & kLossyScale)) {
-    lossyScale_ = parent_->lossyScale() * localScale_;
-    worldValid_ |= kLossyScale;
-    noteRead();
-  }
+const Vec3& SceneObject::computeLossyScale() const {
+  lossyScale_ = parent_->lossyScale() * localScale_;
+  worldValid_ |= kLossyScale;
+  noteRead();
   return lossyScale_;
 }
 

@@ -99,18 +99,24 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   const Vec3& localScale() const { return localScale_; }
   void setLocalScale(const Vec3& s);
 
-  Vec3 position() const;
+  Vec3 position() const {
+    if (!parent_) return localPosition_;
+    return worldValid_ & kWorldPosition ? worldPosition_ : computePosition();
+  }
   void setPosition(const Vec3& world);
-  Quat rotation() const;
+  Quat rotation() const { return cachedRotation(); }
   void setRotation(const Quat& world);
   // World position and rotation at once: one change, as setLocalPose.
   void setPose(const Vec3& world, const Quat& worldRotation);
   Vec3 eulerAngles() const { return toEulerDegrees(rotation()); }
   void setEulerAngles(const Vec3& degrees) { setRotation(fromEulerDegrees(degrees)); }
   // Product of the scales from the root down; exact without rotated non-uniform parents.
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const {
+    if (!parent_) return localScale_;
+    return worldValid_ & kLossyScale ? lossyScale_ : computeLossyScale();
+  }
   Mat4 localMatrix() const;
-  Mat4 worldMatrix() const;
+  Mat4 worldMatrix() const { return cachedWorldMatrix(); }
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
   Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
   Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
@@ -227,8 +233,16 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   }
   void clearUnread() const;
   void clearUnreadBelow() const;
-  const Mat4& cachedWorldMatrix() const;
-  const Quat& cachedRotation() const;
+  // World values from their caches; each compute fills one.
+  const Mat4& cachedWorldMatrix() const { return worldValid_ & kWorldMatrix ? worldMatrix_ : computeWorldMatrix(); }
+  const Quat& cachedRotation() const {
+    if (!parent_) return localRotation_;
+    return worldValid_ & kWorldRotation ? worldRotation_ : computeRotation();
+  }
+  const Mat4& computeWorldMatrix() const;
+  const Quat& computeRotation() const;
+  const Vec3& computePosition() const;
+  const Vec3& computeLossyScale() const;
   // The inverses of the world matrix and rotation, for the world-to-local
   // conversions of the children.
   const Mat4& worldInverse() const;
