@@ -34,12 +34,9 @@ struct State {
   bool hasOwner = false;
   Ref<Component> owner;
   bool targeted = false;
-  std::weak_ptr<SceneObject> target;
+  Ref<SceneObject> target;
 
-  SceneObject* liveTarget() const {
-    auto object = target.lock();
-    return object && !object->isDestroyed() ? object.get() : nullptr;
-  }
+  SceneObject* liveTarget() const { return target.get(); }
   bool targets(const SceneObject& o) const { return targeted && liveTarget() == &o; }
 
   // Reads the start value. False when the tween cannot run.
@@ -182,13 +179,13 @@ template <class S>
 Tween make(SceneObject& target, std::shared_ptr<S> state, float seconds, const char* what) {
   state->duration = checkedDuration(seconds, what);
   state->targeted = true;
-  state->target = target.weak_from_this();
+  state->target.reset(&target);
   Runtime* rt = target.runtime();
   if (!rt || target.isDestroyed()) {
     debug::warning(std::string("Tween: ") + what + " of " + target.path() + ", which is in no live scene; ignored");
     return Tween();
   }
-  if (!state->start()) return Tween();
+  if (!state->begin(target)) return Tween();
   return TweenSystem::install(*rt).add(std::move(state));
 }
 
@@ -268,31 +265,31 @@ Sequence& Sequence::appendInterval(float seconds) {
 Tween move(SceneObject& target, const Vec3& to, float seconds) {
   auto s = newState<detail::MoveState>();
   s->to = to;
-  return make(target, s, seconds, "move");
+  return make(target, std::move(s), seconds, "move");
 }
 
 Tween moveAnchored(SceneObject& target, const Vec2& to, float seconds) {
   auto s = newState<detail::AnchoredMoveState>();
   s->to = to;
-  return make(target, s, seconds, "anchored move");
+  return make(target, std::move(s), seconds, "anchored move");
 }
 
 Tween scale(SceneObject& target, float to, float seconds) {
   auto s = newState<detail::ScaleState>();
   s->to = Vec3(to);
-  return make(target, s, seconds, "scale");
+  return make(target, std::move(s), seconds, "scale");
 }
 
 Tween rotate(SceneObject& target, const Quat& to, float seconds) {
   auto s = newState<detail::RotateState>();
   s->to = glm::normalize(to);
-  return make(target, s, seconds, "rotate");
+  return make(target, std::move(s), seconds, "rotate");
 }
 
 Tween lookAt(SceneObject& target, const Vec3& point, float seconds) {
   auto s = newState<detail::LookAtState>();
   s->point = point;
-  return make(target, s, seconds, "look-at");
+  return make(target, std::move(s), seconds, "look-at");
 }
 
 Sequence sequence(Runtime& runtime) {
@@ -320,8 +317,9 @@ TweenSystem::~TweenSystem() = default;
 
 Tween TweenSystem::add(std::shared_ptr<State> state) {
   state->bornFrame = runtime_.frameCount();
-  running_.push_back(state);
-  return Tween(state);
+  Tween handle(state);
+  running_.push_back(std::move(state));
+  return handle;
 }
 
 void TweenSystem::step(float deltaTime) {
