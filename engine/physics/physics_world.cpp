@@ -126,6 +126,8 @@ struct ColliderProxy {
   std::vector<ColliderProxy*> stillTouching, stillTouchingNow;
   // On the world's list of colliders with such touches.
   bool touchesStill = false;
+  // Whether those of this step differ from the last step's.
+  bool stillChanged = false;
   bool dirty = false;
   // A centred sphere: turning in place changes nothing that Bullet sees.
   bool turnsFreely = false;
@@ -220,6 +222,21 @@ bool boxesOverlap(const btVector3& min1, const btVector3& max1, const btVector3&
   return (_mm_movemask_ps(apart) & 7) == 0;
 #else
   return TestAabbAgainstAabb2(min1, max1, min2, max2);
+#endif
+}
+
+// Whether the box [min, max] overlaps the cube of half-side `reach` about
+// `centre`, as boxesOverlap() tells of the cube's corners worked out in floats.
+bool cubeOverlaps(const btVector3& min, const btVector3& max, const btVector3& centre, btScalar reach) {
+#if defined(__SSE__)
+  const __m128 at = _mm_loadu_ps(centre.m_floats);
+  const __m128 half = _mm_set1_ps(reach);
+  const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(min.m_floats), _mm_add_ps(at, half)),
+                                 _mm_cmplt_ps(_mm_loadu_ps(max.m_floats), _mm_sub_ps(at, half)));
+  return (_mm_movemask_ps(apart) & 7) == 0;
+#else
+  const btVector3 extent(reach, reach, reach);
+  return TestAabbAgainstAabb2(min, max, centre - extent, centre + extent);
 #endif
 }
 
@@ -1191,10 +1208,7 @@ struct PhysicsWorld::Impl final : TransformListener {
       return &b == c.body || (c.body && !filter.ignored.empty() && filter.ignored.count(bodyPair(&b, c.body)));
     };
     // A shape whose sphere (see reachOf()) lies clear of the box is not looked at.
-    auto near = [&](const btVector3& origin, btScalar reach) {
-      const btVector3 extent(reach, reach, reach);
-      return boxesOverlap(min, max, origin - extent, origin + extent);
-    };
+    auto near = [&](const btVector3& origin, btScalar reach) { return cubeOverlaps(min, max, origin, reach); };
     auto meetSolids = [&](BodyProxy& b) {
       const btTransform& pose = b.body->getWorldTransform();
       if (!near(pose.getOrigin(), b.reach)) return;
@@ -1317,6 +1331,8 @@ struct PhysicsWorld::Impl final : TransformListener {
     }
     const std::size_t generalExits = pending.size();
     for (ColliderProxy* c : stillTouchers) {
+      c->stillChanged = c->stillTouching != c->stillTouchingNow;
+      if (!c->stillChanged) continue;
       forEachMissing(c->stillTouching, c->stillTouchingNow, [&](ColliderProxy& still) {
         const Touch key = touchKey(*c, still);
         if (!holds(scratch, key)) pending.push_back({Kind::TriggerExit, key.a, key.b, {}, {}, {}, {}});
@@ -1338,6 +1354,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     }
     const std::size_t generalEnters = pending.size();
     for (ColliderProxy* c : stillTouchers) {
+      if (!c->stillChanged) continue;
       forEachMissing(c->stillTouchingNow, c->stillTouching, [&](ColliderProxy& still) {
         const Touch key = touchKey(*c, still);
         if (!holds(touching, key)) pending.push_back({Kind::TriggerEnter, key.a, key.b, {}, {}, {}, {}});
@@ -1360,7 +1377,6 @@ struct PhysicsWorld::Impl final : TransformListener {
   template <class Missing>
   static void forEachMissing(const std::vector<ColliderProxy*>& from, const std::vector<ColliderProxy*>& in,
                              Missing missing) {
-    if (from == in) return;
     auto other = in.begin();
     for (ColliderProxy* c : from) {
       while (other != in.end() && (*other)->serial < c->serial) ++other;
