@@ -60,15 +60,17 @@ struct NoShape : btEmptyShape {
 
 struct ColliderProxy;
 
-// A box searched for what overlaps it, a tenth larger than the box it was
-// searched for on every side, and the world's count of changes (see
-// sleepersVersion) at the search; none matches at first.
+// A box searched for what overlaps it, larger than the box it was searched
+// for by half that box's size on every side (a volume that sweeps the world
+// leaves it now and then, not every few steps: a search of the broadphase
+// costs as much as testing a few hundred boxes), and the world's count of
+// changes (see sleepersVersion) at the search; none matches at first.
 struct SearchedBox {
   btVector3 min{0, 0, 0}, max{0, 0, 0};
   std::uint64_t version = ~std::uint64_t{0};
 
   void searchFor(const btVector3& boxMin, const btVector3& boxMax, std::uint64_t now) {
-    const btVector3 margin = (boxMax - boxMin) * 0.1f + btVector3(0.1f, 0.1f, 0.1f);
+    const btVector3 margin = (boxMax - boxMin) * 0.5f + btVector3(0.1f, 0.1f, 0.1f);
     min = boxMin - margin;
     max = boxMax + margin;
     version = now;
@@ -1236,7 +1238,7 @@ struct PhysicsWorld::Impl final : TransformListener {
   }
 
   // The sleeping bodies with solid colliders whose boxes in Bullet overlap a
-  // box a tenth larger than [min, max] on every side: while none of them
+  // box larger than [min, max] (see SearchedBox): while none of them
   // wakes or moves and no other falls asleep, the others lie clear of any
   // box inside it.
   void searchSleepers(BoundsCache& cache, const btVector3& min, const btVector3& max) {
@@ -1283,8 +1285,8 @@ struct PhysicsWorld::Impl final : TransformListener {
     }
   }
 
-  // The still colliders (no body) whose boxes overlap a box a tenth larger
-  // than [min, max] on every side.
+  // The still colliders (no body) whose boxes overlap a box larger than
+  // [min, max] (see SearchedBox).
   void searchStill(BoundsCache& cache, const btVector3& min, const btVector3& max) {
     cache.stillSearch.searchFor(min, max, BoundsCache::kStillKept);
     cache.still.clear();
