@@ -200,6 +200,8 @@ void StickmanPose::record() {
     if (SceneObject* part = parts[i].get()) bodies_[i].reset(part->getComponent<engine::RigidBody>());
   }
   if (SceneObject* bag = carried.get()) carriedBody_.reset(bag->getComponent<engine::RigidBody>());
+  animator_.reset(self.getComponent<engine::Animator>());
+  rig_.reset(self.getComponent<engine::RigConstraint>());
 
   float lowestFoot = 0.0f;
   bool anyLeg = false;
@@ -324,12 +326,22 @@ constexpr float kBodyReach = 3.0f;
 
 }  // namespace
 
+const engine::Animator* StickmanPose::animator() const {
+  if (const engine::Animator* kept = animator_.get()) return kept;
+  return object().getComponent<engine::Animator>();
+}
+
+const engine::RigConstraint* StickmanPose::rig() const {
+  if (const engine::RigConstraint* kept = rig_.get()) return kept;
+  return object().getComponent<engine::RigConstraint>();
+}
+
 bool StickmanPose::currentPose(StickmanPoseAngles& pose) const {
-  const auto* animator = object().getComponent<engine::Animator>();
+  const engine::Animator* animator = this->animator();
   const engine::AnimatorState* state = playing(animator);
   if (!state) return false;
   pose = stickmanMotion(state->name, animator->normalizedTime(), animator->getFloat("Blend"));
-  if (const auto* rig = object().getComponent<engine::RigConstraint>()) leanToward(pose, rig->bend());
+  if (const engine::RigConstraint* rig = this->rig()) leanToward(pose, rig->bend());
   return true;
 }
 
@@ -341,14 +353,19 @@ bool StickmanPose::inSight() {
     if (!camera) return true;
   }
   const SceneObject& eye = camera->object();
-  const float depth = glm::dot(object().position() - eye.position(), eye.forward());
+  if (const Quat& turn = eye.rotation(); turn != eyeRotation_) {
+    eyeRotation_ = turn;
+    eyeForward_ = eye.forward();
+  }
+  const float depth = glm::dot(object().position() - eye.position(), eyeForward_);
   return depth > -kBodyReach && depth < sightDistance + kBodyReach;
 }
 
 void StickmanPose::onAfterMovement() {
-  if (playing(object().getComponent<engine::Animator>())) {
+  if (playing(animator())) {
+    if (!inSight()) return;
     StickmanPoseAngles pose;
-    if (inSight() && currentPose(pose)) apply(pose);
+    if (currentPose(pose)) apply(pose);
     return;
   }
   // With the animator off the parts belong to their rigid bodies; what the
@@ -368,6 +385,8 @@ void StickmanPose::remapRefs(const engine::RefRemap& remap) {
   remap(carried);
   for (auto& body : bodies_) remap(body);
   remap(carriedBody_);
+  remap(animator_);
+  remap(rig_);
   remap(camera_);
 }
 

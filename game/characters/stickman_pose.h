@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/anim/animator.h"
+#include "engine/anim/rig_constraint.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
@@ -105,6 +106,9 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
   };
   enum Joint { kLeanJoint, kTorsoJoint, kHeadJoint, kArmLJoint, kArmRJoint, kLegLJoint, kLegRJoint, kJointCount };
   void record();
+  // The character's animator and rig, kept once found.
+  const engine::Animator* animator() const;
+  const engine::RigConstraint* rig() const;
   // Whether the main camera may show the body (see sightDistance).
   bool inSight();
 
@@ -112,8 +116,14 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
   // The parts' rigid bodies, and the carried object's, found once.
   std::array<engine::Ref<engine::RigidBody>, kPartCount> bodies_;
   engine::Ref<engine::RigidBody> carriedBody_;
+  engine::Ref<engine::Animator> animator_;
+  engine::Ref<engine::RigConstraint> rig_;
   std::array<Turn, kJointCount> turns_;
   engine::Ref<engine::Camera> camera_;
+  // The camera's forward, kept while its rotation holds (it follows the
+  // rider without turning).
+  engine::Quat eyeRotation_{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f};
+  engine::Vec3 eyeForward_{0.0f};
   Rest carriedRest_;
   float feetY_ = 0.0f;
   bool recorded_ = false;

@@ -199,13 +199,19 @@ TEST(StickmanPose, OnlyBodiesTheMainCameraMayShowArePosed) {
   EXPECT_FALSE(posed(1));
   EXPECT_FALSE(posed(2));
 
-  // The camera comes up to the far one; then goes, and every body is posed.
-  camera->setPosition(Vec3(0.0f, 0.0f, 150.0f));
-  runtime.frame(1.0f / 60.0f);
-  EXPECT_TRUE(posed(1));
-  camera->setActive(false);
+  // The camera turns round, where it stands, to the one behind it; comes up
+  // to the far one; then goes, and every body is posed.
+  camera->setEulerAngles(Vec3(0.0f, 180.0f, 0.0f));
   runtime.frame(1.0f / 60.0f);
   EXPECT_TRUE(posed(2));
+  EXPECT_FALSE(posed(1));
+  camera->setPose(Vec3(0.0f, 0.0f, 150.0f), engine::identityRotation());
+  runtime.frame(1.0f / 60.0f);
+  EXPECT_TRUE(posed(1));
+  for (std::size_t i = 0; i < torsos.size(); ++i) rest[i] = torsos[i]->localRotation();
+  camera->setActive(false);
+  runtime.frame(1.0f / 60.0f);
+  for (std::size_t i = 0; i < torsos.size(); ++i) EXPECT_TRUE(posed(i)) << i;
 }
 
 TEST(StickmanPose, ABodyWithoutATorsoIsLoggedAndLeftAlone) {
