@@ -561,12 +561,13 @@ struct PhysicsWorld::Impl final : TransformListener {
     c.shape = spare.shape && spare.scale == c.scale ? std::move(spare.shape) : collider.makeShape(c.scale);
     std::unique_ptr<btCollisionObject> spareObject = std::move(spare.object);
     spare.shape.reset();
-    c.reach = reachOf(*c.shape);
     c.trigger = collider.isTrigger();
     c.byBounds = c.trigger && collider.meetsByBounds();
     c.onlyByBounds = c.trigger && !c.byBounds && collider.metOnlyByBounds();
     c.turnsFreely = collider.turnsFreely() && collider.center() == Vec3(0.0f);
     c.body = resolveBody(collider);
+    // Only the colliders of bodies are met by reach (see collectBoundsContacts()).
+    if (c.body) c.reach = reachOf(*c.shape);
     c.resolvedHierarchy = o.hierarchyVersion();
     c.placedOrigin = o.originVersion();
     c.placedVersion = o.transformVersion();
@@ -630,7 +631,10 @@ struct PhysicsWorld::Impl final : TransformListener {
   // the broadphase would find it; one that goes leaves them. Kept so, a list
   // is searched for again only when its trigger leaves the box searched.
   void stillComes(ColliderProxy& c) {
-    if (boundsTriggers.empty()) return;
+    const auto searched = [](const ColliderProxy* t) {
+      return t->bounds->stillSearch.version == BoundsCache::kStillKept;
+    };
+    if (std::none_of(boundsTriggers.begin(), boundsTriggers.end(), searched)) return;
     const btCollisionObject& object = *c.standalone;
     BoundsCache::Still entry{&c, {}, {}};
     object.getCollisionShape()->getAabb(object.getWorldTransform(), entry.min, entry.max);
