@@ -326,11 +326,6 @@ constexpr float kBodyReach = 3.0f;
 
 }  // namespace
 
-const engine::Animator* StickmanPose::animator() const {
-  if (const engine::Animator* kept = animator_.get()) return kept;
-  return object().getComponent<engine::Animator>();
-}
-
 const engine::RigConstraint* StickmanPose::rig() const {
   if (const engine::RigConstraint* kept = rig_.get()) return kept;
   return object().getComponent<engine::RigConstraint>();
@@ -370,10 +365,13 @@ void StickmanPose::onAfterMovement() {
   }
   // With the animator off the parts belong to their rigid bodies; what the
   // torso carries (and has no body of its own) stays on it.
+  // Most bodies carry nothing: the dancers wait so all level, their
+  // animators off.
   if (!recorded_) record();
+  if (!carriedRest_.known || !rest_[Torso].known) return;
   SceneObject* torso = parts[Torso].get();
   SceneObject* bag = carried.get();
-  if (!torso || !bag || !carriedRest_.known || !rest_[Torso].known) return;
+  if (!torso || !bag) return;
   const Quat toTorso = glm::inverse(rest_[Torso].rotation);
   const Quat turn = torso->rotation();
   bag->setPosition(torso->position() + turn * (toTorso * (carriedRest_.position - rest_[Torso].position)));

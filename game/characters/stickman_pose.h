@@ -107,7 +107,10 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
   enum Joint { kLeanJoint, kTorsoJoint, kHeadJoint, kArmLJoint, kArmRJoint, kLegLJoint, kLegRJoint, kJointCount };
   void record();
   // The character's animator and rig, kept once found.
-  const engine::Animator* animator() const;
+  const engine::Animator* animator() const {
+    if (const engine::Animator* kept = animator_.get()) return kept;
+    return object().getComponent<engine::Animator>();
+  }
   const engine::RigConstraint* rig() const;
   // Whether the main camera may show the body (see sightDistance).
   bool inSight();
