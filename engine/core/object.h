@@ -301,12 +301,14 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
   // A read clears kOwnUnread here and kBelowUnread up the chain.
   enum Unread : unsigned char { kOwnUnread = 1, kBelowUnread = 2 };
   mutable unsigned char unread_ = 0;
-  mutable Mat4 worldMatrix_{1.0f};
-  mutable Mat4 worldInverse_{1.0f};
-  mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  mutable Quat inverseRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  mutable Vec3 worldPosition_{0.0f};
-  mutable Vec3 lossyScale_{1.0f};
+  // Each is read only once its worldValid_ flag is set: left unset at the
+  // making, which a level's build does for thousands of objects.
+  mutable Mat4 worldMatrix_;
+  mutable Mat4 worldInverse_;
+  mutable Quat worldRotation_;
+  mutable Quat inverseRotation_;
+  mutable Vec3 worldPosition_;
+  mutable Vec3 lossyScale_;
 };
 
 // A weak reference to a scene object or to a component of one: empty, live,
