@@ -327,8 +327,8 @@ constexpr float kBodyReach = 3.0f;
 }  // namespace
 
 const engine::RigConstraint* StickmanPose::rig() const {
-  if (const engine::RigConstraint* kept = rig_.get()) return kept;
-  return object().getComponent<engine::RigConstraint>();
+  // Most bodies have none: a search for it every frame found nothing.
+  return recorded_ ? rig_.get() : object().getComponent<engine::RigConstraint>();
 }
 
 bool StickmanPose::currentPose(StickmanPoseAngles& pose) const {

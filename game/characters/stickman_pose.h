@@ -106,7 +106,8 @@ class StickmanPose : public engine::Cloneable<StickmanPose, engine::Behaviour> {
   };
   enum Joint { kLeanJoint, kTorsoJoint, kHeadJoint, kArmLJoint, kArmRJoint, kLegLJoint, kLegRJoint, kJointCount };
   void record();
-  // The character's animator and rig, kept once found.
+  // The character's animator, kept once found, and its rig, taken with the
+  // parts.
   const engine::Animator* animator() const {
     if (const engine::Animator* kept = animator_.get()) return kept;
     return object().getComponent<engine::Animator>();
