@@ -10,6 +10,14 @@
 // Active state: an object is active in the hierarchy when it and every
 // ancestor are active. Only components of objects active in the hierarchy of
 // a live scene receive engine calls (see behaviour.h).
+//
+// Transform: an object stores its local position, rotation and scale; its
+// world values (and the inverses its children's world setters use) are
+// worked out when read and kept until a change here or above. A change
+// reaches the objects below it (new versions, cleared values, listeners
+// told) only as far as the change before it has not already gone with
+// nothing read since: a pedestrian who walks and turns every frame out of
+// sight pays for his own object, not for each of his body parts.
 #include <memory>
 #include <string>
 #include <string_view>
