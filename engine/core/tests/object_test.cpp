@@ -169,6 +169,9 @@ TEST(Transform, VersionsWorldValuesAndListenersFollowEveryChangeInAnyOrder) {
   std::function<Mat4(const SceneObject&)> freshMatrix = [&](const SceneObject& o) {
     return o.parent() ? freshMatrix(*o.parent()) * o.localMatrix() : o.localMatrix();
   };
+  auto freshPosition = [&](const SceneObject& o) {
+    return o.parent() ? Vec3(freshMatrix(*o.parent()) * Vec4(o.localPosition(), 1.0f)) : o.localPosition();
+  };
   std::function<Quat(const SceneObject&)> freshRotation = [&](const SceneObject& o) {
     return o.parent() ? freshRotation(*o.parent()) * o.localRotation() : o.localRotation();
   };
@@ -197,10 +200,7 @@ TEST(Transform, VersionsWorldValuesAndListenersFollowEveryChangeInAnyOrder) {
           EXPECT_EQ(target.worldMatrix(), freshMatrix(target)) << "step " << step;
           break;
         default:
-          EXPECT_EQ(target.position(), target.parent()
-                                           ? Vec3(freshMatrix(*target.parent()) * Vec4(target.localPosition(), 1.0f))
-                                           : target.localPosition())
-              << "step " << step;
+          EXPECT_EQ(target.position(), freshPosition(target)) << "step " << step;
       }
       continue;
     }
@@ -221,10 +221,7 @@ TEST(Transform, VersionsWorldValuesAndListenersFollowEveryChangeInAnyOrder) {
       if (pick(2)) {
         EXPECT_EQ(target.worldMatrix(), freshMatrix(target)) << "step " << step;
       }
-      EXPECT_EQ(target.position(), target.parent()
-                                       ? Vec3(freshMatrix(*target.parent()) * Vec4(target.localPosition(), 1.0f))
-                                       : target.localPosition())
-          << "step " << step;
+      EXPECT_EQ(target.position(), freshPosition(target)) << "step " << step;
       EXPECT_EQ(target.rotation(), freshRotation(target)) << "step " << step;
       EXPECT_EQ(target.lossyScale(), freshScale(target)) << "step " << step;
       EXPECT_EQ(target.worldMatrix(), freshMatrix(target)) << "step " << step;
