@@ -63,7 +63,12 @@ void SceneObject::refreshActiveInHierarchy(bool notify) {
   }
 }
 
-SceneObject& SceneObject::child(long long index) const { return *at(children_, index, "child of " + name_); }
+SceneObject& SceneObject::child(long long index) const {
+  // The message is made only for a bad index, so that a read costs no string.
+  if (index >= 0 && static_cast<std::size_t>(index) < children_.size())
+    return *children_[static_cast<std::size_t>(index)];
+  return *at(children_, index, "child of " + name_);
+}
 
 std::size_t SceneObject::siblingIndex() const {
   const ObjectList* list = parent_ ? &parent_->children_ : (scene_ ? &scene_->roots_ : nullptr);
