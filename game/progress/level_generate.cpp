@@ -188,6 +188,7 @@ bool LevelGenerate::importLevel() {
     return false;
   }
   engine::require(LevelSetUp::current, "LevelSetUp::current (the HUD)").LetterBox();
+  if (LevelLaidOut* ahead = LevelLaidOut::current) ahead->levelLaidOut();
   return true;
 }
 
@@ -296,7 +297,9 @@ void LevelGenerate::SpawnWord() {
     lastWall.setLocalScale({0.89284f, 1.0f, (WindowSize - lastWall.position().z) / 6.5f});
   } catch (const BuildStopped& stop) {
     engine::debug::error("SpawnWord: " + std::string(stop.what()) + "; the build stops here");
+    return;
   }
+  if (LevelLaidOut* ahead = LevelLaidOut::current) ahead->levelLaidOut();
 }
 
 void LevelGenerate::Diamond() {

@@ -2,7 +2,7 @@
 // The track builder of the gameplay scene: on its first frame it loads the
 // level record for the stored level count and lays the corridor out from
 // z = 0 toward negative z, places the record's objects, then hands over to
-// the HUD set-up.
+// the HUD set-up and tells the track ahead (LevelLaidOut).
 //
 // It can also build a corridor from the plain word list `word`, choosing the
 // rest at random (SpawnWord, bound by that name for tools), and remove a
@@ -27,6 +27,18 @@ class LevelSetUp {
 
   virtual ~LevelSetUp() = default;
   virtual void LetterBox() = 0;
+};
+
+// Told each time the track builder has laid a level out, before any physics
+// step meets it: the track ahead of the rider (rider/followers.h) implements
+// it and claims `current` while it lives, so that what lies far ahead leaves
+// the world before it is ever in it, and the builder never includes the rider.
+class LevelLaidOut {
+ public:
+  inline static engine::LiveInstance<LevelLaidOut> current;
+
+  virtual ~LevelLaidOut() = default;
+  virtual void levelLaidOut() = 0;
 };
 
 // The level records the game ships: "NewLevels/Level 1" to this one.

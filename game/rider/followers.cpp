@@ -94,11 +94,18 @@ ZRange zRangeOf(const engine::Collider& collider) {
   return range;
 }
 
-// Whether a body can move by itself or be set moving out there: a kicked
-// prop, not a sleeping one nor one that game code carries.
-bool maySetOff(const engine::RigidBody& body) { return body.enabled() && !body.isKinematic() && !body.isSleeping(); }
+// Whether a body far ahead needs the track around it: one that gravity
+// holds on its floor and a kick may set sliding (a prop), not a sleeping
+// one, one that game code carries, nor one that gravity does not pull.
+bool needsItsTrack(const engine::RigidBody& body) {
+  return body.enabled() && !body.isKinematic() && body.useGravity() && !body.isSleeping();
+}
 
 }  // namespace
+
+void TrackAhead::onCreated() { current.claim(*this); }
+
+void TrackAhead::onDestroy() { current.release(*this); }
 
 void TrackAhead::remapRefs(const engine::RefRemap& remap) {
   remap(Character);
@@ -107,8 +114,37 @@ void TrackAhead::remapRefs(const engine::RefRemap& remap) {
   for (auto& r : resting_) remap(r.spinner);
 }
 
-void TrackAhead::gather() {
-  gathered_ = true;
+void TrackAhead::levelLaidOut() {
+  bringAllBack();
+  switchOffFarTrack();
+}
+
+void TrackAhead::onFirstFrame() {
+  if (!laidOut_) switchOffFarTrack();
+}
+
+void TrackAhead::bringAllBack() {
+  for (Waiting& w : waiting_) {
+    if (w.out) bringBack(w);
+  }
+  // Those still to rest were never switched off.
+  for (std::size_t i = spinnersDue_ ? resting_.size() : nextSpinner_; i < resting_.size(); ++i) {
+    if (WheelRotate* spinner = resting_[i].spinner.get()) {
+      spinner->turnFor(frames_ - restedAt_);
+      spinner->setEnabled(true);
+    }
+  }
+  waiting_.clear();
+  next_ = 0;
+  deepest_ = 0.0f;
+  watched_.clear();
+  resting_.clear();
+  nextSpinner_ = 0;
+}
+
+void TrackAhead::switchOffFarTrack() {
+  laidOut_ = true;
+  spinnersDue_ = true;
   Character.reset(runtime().findWithTag("Player"));
   engine::Scene* scene = object().scene();
   if (!Character || !scene) return;
@@ -117,8 +153,8 @@ void TrackAhead::gather() {
     if (!o.activeInHierarchy()) return;
     for (const auto& component : o.components()) {
       if (auto* spinner = engine::as<WheelRotate>(component.get())) {
-        const float z = o.position().z;
-        if (spinner->enabled() && z < front - stride) resting_.push_back({engine::Ref<WheelRotate>(*spinner), z});
+        // Where it stands is read once it rests.
+        if (spinner->enabled()) resting_.push_back({engine::Ref<WheelRotate>(*spinner), 0.0f});
         continue;
       }
       auto* c = engine::as<engine::Collider>(component.get());
@@ -127,7 +163,7 @@ void TrackAhead::gather() {
         const bool far = body->object().position().z < front;
         const bool known =
             std::any_of(watched_.begin(), watched_.end(), [&](const Watched& w) { return w.body.get() == body; });
-        if (far && !c->isTrigger() && maySetOff(*body) && !known)
+        if (far && !c->isTrigger() && needsItsTrack(*body) && !known)
           watched_.push_back({engine::Ref<engine::RigidBody>(*body), 0.0f, 0.0f});
         continue;
       }
@@ -152,6 +188,20 @@ void TrackAhead::gather() {
   for (const Waiting& w : waiting_) {
     if (w.out) w.collider->setEnabled(false);
   }
+}
+
+void TrackAhead::restFarSpinners() {
+  spinnersDue_ = false;
+  restedAt_ = frames_;
+  const float front = Character ? Character->position().z - reach : -std::numeric_limits<float>::infinity();
+  std::vector<Resting> far;
+  for (const Resting& r : resting_) {
+    WheelRotate* spinner = r.spinner.get();
+    if (!spinner || !spinner->enabled() || !spinner->object().activeInHierarchy()) continue;
+    const float z = spinner->object().position().z;
+    if (z < front - stride) far.push_back({r.spinner, z});
+  }
+  resting_ = std::move(far);
   std::stable_sort(resting_.begin(), resting_.end(), [](const Resting& a, const Resting& b) { return a.z > b.z; });
   for (const Resting& r : resting_) r.spinner->setEnabled(false);
 }
@@ -219,20 +269,17 @@ void TrackAhead::letGoOfLeft() {
 
 void TrackAhead::onFrame() {
   ++frames_;
-  if (!gathered_) {
-    gather();
-    return;
-  }
+  if (spinnersDue_) restFarSpinners();
   const engine::SceneObject* rider = Character.get();
   // Without a rider nothing is far: everything comes back.
   const float front = rider ? rider->position().z - reach : -std::numeric_limits<float>::infinity();
   if (!watched_.empty()) followBodies(front);
   if (nextSpinner_ < resting_.size() && resting_[nextSpinner_].z >= front) {
-    // Switched off in the first frame, whether it had turned in it or not,
-    // it has missed every frame since, and turns in this one.
+    // Whether it had turned in the frame it was switched off in or not, it
+    // has missed every frame since, and turns in this one.
     while (nextSpinner_ < resting_.size() && resting_[nextSpinner_].z >= front - stride) {
       if (WheelRotate* spinner = resting_[nextSpinner_].spinner.get()) {
-        spinner->turnFor(frames_ - 1);
+        spinner->turnFor(frames_ - restedAt_);
         spinner->setEnabled(true);
       }
       ++nextSpinner_;

@@ -10,6 +10,7 @@
 #include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
+#include "game/progress/level_generate.h"
 
 namespace game {
 
@@ -85,28 +86,42 @@ class WheelRotate : public engine::Cloneable<WheelRotate, engine::Behaviour> {
 // physics world, switched off, and come back a `stride` at a time as the
 // rider nears. Within `reach` is what the rider meets and throws, the
 // pedestrians (in from 40 ahead) and everything the main camera shows (see
-// StickmanPose::sightDistance). A dynamic body out there (a prop that a
+// StickmanPose::sightDistance).
+//
+// They are switched off as soon as the track builder has laid the level out
+// (it tells this through LevelLaidOut, before the level's first physics
+// step), so that they never go into Bullet before the stride brings them.
+// Laid out again (a tool's rebuild), what still waits of the last level
+// comes back and the new one is sorted afresh. With no builder to tell it,
+// this sorts the scene on its own first frame.
+//
+// A dynamic body out there that gravity holds on its floor (a prop that a
 // kicker pushes) keeps the track around it: the still colliders within
 // `around` of it, along the track, stay in the world, and those it nears as
 // it moves come back at once, so that it rests on its floor and against its
-// walls as it would with everything in. Once such a body leaves the world
-// out there (switched off, as a pedestrian far ahead is on his first frame),
-// the track kept for it waits again.
+// walls as it would with everything in. One that gravity does not pull (a
+// pedestrian, whom his animation carries, and who leaves the world on his
+// first frame) keeps nothing. Once a body leaves the world out there, the
+// track kept for it waits again.
 //
 // The spinners out there (WheelRotate: the diamonds and keys) stand still,
-// switched off, and come back with the stride, turned as far as they would
-// have turned by then, long before the fog lets them be seen.
-class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour> {
+// switched off from the first frame after the level was laid out, and come
+// back with the stride, turned as far as they would have turned by then,
+// long before the fog lets them be seen.
+class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour>, public LevelLaidOut {
  public:
   engine::Ref<engine::SceneObject> Character;  // the first object tagged "Player"
   float reach = 130.0f;
   float stride = 20.0f;
   float around = 5.0f;
 
-  // The first call switches the far ones off (the track builder has laid the
-  // level out on the scene's first frame, before it); the next bring them
-  // back as they come within reach, or as a body far ahead nears them (the
-  // still colliders only).
+  void onCreated() override;
+  void onDestroy() override;
+  void levelLaidOut() override;
+  void onFirstFrame() override;
+  // Rests the far spinners on the first call after a lay-out; brings back
+  // what comes within reach, or what a body far ahead nears (the still
+  // colliders only).
   void onFrame() override;
   void remapRefs(const engine::RefRemap& remap) override;
 
@@ -124,7 +139,12 @@ class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour> {
     float lo = 0.0f;
     float hi = 0.0f;
   };
-  void gather();
+  // Switches off the far still colliders of the scene as it is now, and
+  // notes its spinners for the next frame to rest the far ones.
+  void switchOffFarTrack();
+  void restFarSpinners();
+  // Everything this switched off comes back, and nothing waits or is watched.
+  void bringAllBack();
   // Calls fn for each collider whose z range overlaps [lo, hi].
   template <class Fn>
   void forEachIn(float lo, float hi, Fn&& fn);
@@ -142,16 +162,19 @@ class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour> {
     engine::Ref<WheelRotate> spinner;
     float z = 0.0f;
   };
-  bool gathered_ = false;
+  bool laidOut_ = false;
+  bool spinnersDue_ = false;      // a lay-out whose far spinners still turn
   std::vector<Waiting> waiting_;  // nearest first
   std::size_t next_ = 0;
   float deepest_ = 0.0f;  // the largest z extent among waiting_
   std::vector<Watched> watched_;
-  std::vector<Resting> resting_;  // nearest first
+  std::vector<Resting> resting_;  // nearest first (until they rest, the spinners laid out)
   std::size_t nextSpinner_ = 0;
-  // The frames this has run (the first one gathered): those in which a
-  // spinner turns; a resting one has missed all since the first.
+  // The frames this has run, and the one in which the spinners resting now
+  // were switched off: whether they had turned in it or not, they have
+  // missed every frame since.
   std::uint64_t frames_ = 0;
+  std::uint64_t restedAt_ = 0;
 };
 
 // Sets Object moving by switching on its constant force when the rider enters.

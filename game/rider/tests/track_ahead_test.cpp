@@ -1,22 +1,60 @@
 // The track ahead of the rider: its still colliders far ahead wait outside
-// the physics world and come back as he nears, and a far body never waits
-// nor loses the track around it while it stays in the world.
+// the physics world from before its first step and come back as he nears,
+// and a far body that gravity holds never waits nor loses the track around
+// it while it stays in the world.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/runtime.h"
+#include "engine/data/records.h"
+#include "engine/data/templates.h"
 #include "engine/physics/physics.h"
+#include "engine/store/store.h"
 #include "game/characters/stickman.h"
+#include "game/progress/level_generate.h"
 #include "game/rider/followers.h"
+#include "game/scenes/school.h"
 
 using namespace engine;
 
 namespace {
 
+// One fixed step a frame: the level's first frame steps the world.
+constexpr RuntimeSettings kStepEveryFrame{1.0f / 60.0f};
+
+// The colliders in the world as each step's Bullet work begins.
+class CollidersAtEachStep : public PhysicsWorld::BulletStepObserver {
+ public:
+  explicit CollidersAtEachStep(PhysicsWorld& world) : world_(world) { world.setBulletStepObserver(this); }
+  ~CollidersAtEachStep() { world_.setBulletStepObserver(nullptr); }
+  CollidersAtEachStep(const CollidersAtEachStep&) = delete;
+  CollidersAtEachStep& operator=(const CollidersAtEachStep&) = delete;
+  void bulletStepBegins() override { counts.push_back(world_.colliderCount()); }
+  void bulletStepEnded() override {}
+  std::vector<std::size_t> counts;
+
+ private:
+  PhysicsWorld& world_;
+};
+
+// Lays out what `lay` makes on its first frame, then tells the track ahead,
+// as the track builder does.
+class LaysOut : public Cloneable<LaysOut, Behaviour> {
+ public:
+  std::function<void(Scene&)> lay;
+  void onFirstFrame() override {
+    lay(*object().scene());
+    if (game::LevelLaidOut* ahead = game::LevelLaidOut::current) ahead->levelLaidOut();
+  }
+};
+
 TEST(TrackAhead, FarStillCollidersWaitOutsideTheWorldAndComeBackAStrideAtATime) {
-  Runtime rt;
+  Runtime rt(kStepEveryFrame);
   PhysicsWorld& world = PhysicsWorld::of(rt);
   SceneObject* rider = nullptr;
   game::TrackAhead* ahead = nullptr;
@@ -42,8 +80,10 @@ TEST(TrackAhead, FarStillCollidersWaitOutsideTheWorldAndComeBackAStrideAtATime) 
   s.find("Pickup")->setPosition({0.0f, 0.0f, -ahead->reach - 3.0f * ahead->stride});
   s.find("Prop")->setPosition({0.0f, 0.0f, -1000.0f});
   const std::size_t all = world.colliderCount();
+  CollidersAtEachStep seen(world);
 
   rt.frame(1.0f / 60.0f);
+  EXPECT_EQ(seen.counts, std::vector<std::size_t>{all - 2}) << "switched off on its first frame, before the step";
   EXPECT_TRUE(s.find("Wall")->getComponent<Collider>()->enabled()) << "its near end is within reach";
   EXPECT_FALSE(cube.enabled());
   EXPECT_FALSE(pickup.enabled());
@@ -135,15 +175,13 @@ TEST(TrackAhead, TheTrackKeptForAFarBodyWaitsAgainOnceTheBodyLeavesTheWorld) {
     rider->setPosition({0.0f, 0.0f, 5.0f});
     ahead = &s.createObject("Ahead").addComponent<game::TrackAhead>();
     floors = layCorridor(s, 500.0f);
-    // A pedestrian 300 ahead, in the world on the level's first frame only
-    // (as a far one is), and a crate that stays, 12 beyond him: the floor
-    // piece under the pedestrian's feet ends where the crate's begins.
-    SceneObject& walker = s.createObject("Walker");
-    walker.setPosition({0.0f, 0.0f, -300.0f});
-    walker.addComponent<RigidBody>().setUseGravity(false);
-    auto& capsule = walker.addComponent<CapsuleCollider>();
-    capsule.setRadius(0.3f);
-    capsule.setCenter({0.0f, 1.0f, 0.0f});
+    // A box 300 ahead, in the world on the level's first frame only, and a
+    // crate that stays, 12 beyond it: the floor piece under the box ends
+    // where the crate's begins.
+    SceneObject& box = s.createObject("Box");
+    box.setPosition({0.0f, 0.5f, -300.0f});
+    box.addComponent<BoxCollider>();
+    box.addComponent<RigidBody>().setMass(5.0f);
     SceneObject& crate = s.createObject("Crate");
     crate.setPosition({0.0f, 0.5f, -312.0f});
     crate.addComponent<BoxCollider>();
@@ -151,17 +189,17 @@ TEST(TrackAhead, TheTrackKeptForAFarBodyWaitsAgainOnceTheBodyLeavesTheWorld) {
   });
   rt.loadScene("Track");
   Scene& s = *rt.activeScene();
-  Collider& walkersFloor = *floors[14];  // from -279.75 to -300.25
-  Collider& shared = *floors[15];        // from -299.75 to -320.25, under both
+  Collider& boxesFloor = *floors[14];  // from -279.75 to -300.25
+  Collider& shared = *floors[15];      // from -299.75 to -320.25, under both
   rt.frame(1.0f / 60.0f);
-  EXPECT_TRUE(walkersFloor.enabled());
+  EXPECT_TRUE(boxesFloor.enabled());
   EXPECT_TRUE(shared.enabled());
   EXPECT_FALSE(floors[13]->enabled());
 
-  s.find("Walker")->getComponent<RigidBody>()->setEnabled(false);
-  s.find("Walker")->getComponent<Collider>()->setEnabled(false);
+  s.find("Box")->getComponent<RigidBody>()->setEnabled(false);
+  s.find("Box")->getComponent<Collider>()->setEnabled(false);
   rt.frame(1.0f / 60.0f);
-  EXPECT_FALSE(walkersFloor.enabled());
+  EXPECT_FALSE(boxesFloor.enabled());
   EXPECT_TRUE(shared.enabled()) << "the crate's floor";
   for (int i = 0; i < 60; ++i) rt.frame(1.0f / 60.0f);
   EXPECT_NEAR(s.find("Crate")->position().y, 0.5f, 0.05f);
@@ -169,7 +207,102 @@ TEST(TrackAhead, TheTrackKeptForAFarBodyWaitsAgainOnceTheBodyLeavesTheWorld) {
   // It comes back with the stride as any other.
   rider->setPosition({0.0f, 0.0f, -279.75f + ahead->reach - 0.5f});
   rt.frame(1.0f / 60.0f);
-  EXPECT_TRUE(walkersFloor.enabled());
+  EXPECT_TRUE(boxesFloor.enabled());
+}
+
+// A level laid out on a builder's first frame, whichever first frame comes
+// first, the builder's or the track ahead's: what lies far ahead is never in
+// the world, the floor under a far pedestrian (whom gravity does not pull)
+// included, only the track around a crate that gravity holds.
+TEST(TrackAhead, AFarLevelLaidOutNeverEntersTheWorld) {
+  for (const bool aheadFirst : {false, true}) {
+    SCOPED_TRACE(aheadFirst ? "the track ahead's first frame first" : "the builder's first frame first");
+    Runtime rt(kStepEveryFrame);
+    PhysicsWorld& world = PhysicsWorld::of(rt);
+    std::vector<Collider*> floors;
+    rt.registerScene("Track", [&](Scene& s) {
+      s.createObject("Rider", "Player").setPosition({0.0f, 0.0f, 5.0f});
+      auto ahead = [&] { s.createObject("Ahead").addComponent<game::TrackAhead>(); };
+      if (aheadFirst) ahead();
+      s.createObject("Builder").addComponent<LaysOut>().lay = [&](Scene& level) {
+        floors = layCorridor(level, 500.0f);
+        SceneObject& walker = level.createObject("Walker");
+        walker.setPosition({0.0f, 0.0f, -290.0f});
+        walker.addComponent<RigidBody>().setUseGravity(false);
+        auto& capsule = walker.addComponent<CapsuleCollider>();
+        capsule.setRadius(0.3f);
+        capsule.setCenter({0.0f, 1.0f, 0.0f});
+        SceneObject& crate = level.createObject("Crate");
+        crate.setPosition({0.0f, 0.5f, -410.0f});
+        crate.addComponent<BoxCollider>();
+        crate.addComponent<RigidBody>().setMass(5.0f);
+      };
+      if (!aheadFirst) ahead();
+    });
+    rt.loadScene("Track");
+    CollidersAtEachStep seen(world);
+    rt.frame(1.0f / 60.0f);
+    rt.frame(1.0f / 60.0f);
+    // The floor and walls of the pieces that begin within reach and a stride
+    // (8), those of the crate's piece, the walker's capsule and the crate.
+    EXPECT_EQ(seen.counts, (std::vector<std::size_t>{8 * 3 + 3 + 2, 8 * 3 + 3 + 2}));
+    EXPECT_FALSE(floors[14]->enabled()) << "the walker's";
+    EXPECT_TRUE(floors[20]->enabled()) << "the crate's";
+    EXPECT_NEAR(rt.activeScene()->find("Crate")->position().y, 0.5f, 1e-3f);
+  }
+}
+
+// Laid out again (a tool's rebuild moves the finish), what waited of the last
+// level is sorted afresh where it is now.
+TEST(TrackAhead, ALevelLaidOutAgainSortsWhatWaitedAfresh) {
+  Runtime rt;
+  PhysicsWorld::of(rt);
+  game::TrackAhead* ahead = nullptr;
+  rt.registerScene("Track", [&](Scene& s) {
+    s.createObject("Rider", "Player");
+    ahead = &s.createObject("Ahead").addComponent<game::TrackAhead>();
+    s.createObject("Finish").addComponent<BoxCollider>();
+  });
+  rt.loadScene("Track");
+  SceneObject& finish = *rt.activeScene()->find("Finish");
+  finish.setPosition({0.0f, 0.0f, -400.0f});
+  rt.frame(1.0f / 60.0f);
+  ASSERT_FALSE(finish.getComponent<Collider>()->enabled());
+
+  finish.setPosition({0.0f, 0.0f, -50.0f});
+  ahead->levelLaidOut();
+  EXPECT_TRUE(finish.getComponent<Collider>()->enabled()) << "within reach now";
+  finish.setPosition({0.0f, 0.0f, -600.0f});
+  ahead->levelLaidOut();
+  EXPECT_FALSE(finish.getComponent<Collider>()->enabled());
+  rt.frame(1.0f / 60.0f);
+  EXPECT_FALSE(finish.getComponent<Collider>()->enabled());
+}
+
+// The School scene on the largest record, at the game's fixed step: the
+// level's first step comes in its second frame, once the pedestrians far
+// ahead have left the world, and holds only what stays in it (the track is
+// not kept for them).
+TEST(TrackAhead, TheLargestShippedRecordsFarTrackNeverEntersTheWorld) {
+  Runtime rt;
+  auto prefs = store::makeMemoryStore();
+  prefs->setInt("LevelCount", game::kShippedLevelRecords);
+  rt.provide<store::KeyValueStore>(prefs);
+  rt.provide(std::make_shared<data::Records>(std::filesystem::path(SKATER_SOURCE_DIR) / "assets"));
+  rt.provide(std::make_shared<data::TemplateCatalogue>());
+  PhysicsWorld& world = PhysicsWorld::of(rt);
+  CollidersAtEachStep seen(world);
+  rt.registerScene("School", game::buildSchool);
+  rt.loadScene("School");
+  rt.frame(1.0f / 60.0f);
+  rt.frame(1.0f / 60.0f);
+  ASSERT_EQ(seen.counts.size(), 1u);
+  EXPECT_EQ(seen.counts[0], world.colliderCount()) << "nothing far came in and went out again";
+  std::size_t waiting = 0;
+  for (const Collider* c : game::LevelGenerate::instante->Level->getComponentsInChildren<Collider>()) {
+    if (!c->enabled() && !c->attachedRigidBody()) ++waiting;
+  }
+  EXPECT_GT(waiting, world.colliderCount()) << "more of the level waits than is in the world";
 }
 
 TEST(TrackAhead, FarSpinnersStandStillAndComeBackTurnedAsFarAsOneThatKeptTurning) {
