@@ -131,6 +131,8 @@ struct ColliderProxy {
   // Whether those of this step differ from the last step's.
   bool stillChanged = false;
   bool dirty = false;
+  // Its place on the world's list of dirty colliders while `dirty`.
+  std::size_t dirtyIndex = 0;
   // A centred sphere: turning in place changes nothing that Bullet sees.
   bool turnsFreely = false;
   Vec3 scale{0.0f};
@@ -459,6 +461,7 @@ struct PhysicsWorld::Impl final : TransformListener {
   void markDirty(ColliderProxy& c) {
     if (c.dirty) return;
     c.dirty = true;
+    c.dirtyIndex = dirtyColliders.size();
     dirtyColliders.push_back(&c);
   }
 
@@ -976,6 +979,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     dirtyNow.swap(dirtyColliders);
     gatheringStill = true;
     for (ColliderProxy* c : dirtyNow) {
+      if (!c) continue;  // removed while dirty
       c->dirty = false;
       rebuildCollider(*c);
     }
@@ -1582,9 +1586,11 @@ void PhysicsWorld::remove(Collider& collider) {
   m.detach(*c, c->dirty ? nullptr : &collider.spare_);
   m.forget(c);
   m.unwatch(collider, c);
+  // Its place is left empty, so that the others keep their order: a level
+  // switches off hundreds of colliders that no step has taken in yet.
   if (c->dirty) {
     auto& dirty = m.dirtyColliders;
-    dirty.erase(std::remove(dirty.begin(), dirty.end(), c), dirty.end());
+    if (c->dirtyIndex < dirty.size() && dirty[c->dirtyIndex] == c) dirty[c->dirtyIndex] = nullptr;
   }
   const std::size_t index = c->index;
   if (index + 1 != m.colliders.size()) {

@@ -624,6 +624,44 @@ TEST(Physics, StillCollidersSwitchedOnWhereBodiesStandMeetThemAtOnce) {
   EXPECT_EQ(crateEvents, (Journal{"hit Floor@1", "hit AtCrate@21"}));
 }
 
+TEST(Physics, CollidersSwitchedOffBeforeTheFirstStepNeverMeetAndTheOthersStillDo) {
+  // As a level's far track: pieces added with the scene and switched off on
+  // its first frame, before any step takes them in, between pieces that stay.
+  Runtime rt(settings());
+  Journal sensorEvents;
+  std::vector<SceneObject*> pieces;
+  rt.registerScene("S", [&](Scene& s) {
+    auto& sensor = s.createObject("Sensor");
+    sensor.addComponent<RigidBody>().setKinematic(true);
+    auto& zone = sensor.addComponent<BoxCollider>();
+    zone.setSize(Vec3(12, 2, 2));
+    zone.setTrigger(true);
+    sensor.addComponent<ContactLog>(&sensorEvents);
+    for (int i = 0; i < 5; ++i) {
+      auto& piece = s.createObject("Piece" + std::to_string(i));
+      piece.setPosition(Vec3(static_cast<float>(2 * i - 4), 0, 0));
+      piece.addComponent<BoxCollider>();
+      pieces.push_back(&piece);
+    }
+    s.createObject("Controller").addComponent<EveryFrame>([&pieces](SceneObject&, std::uint64_t frame) {
+      if (frame == 10) {
+        pieces[1]->getComponent<BoxCollider>()->setEnabled(true);
+        pieces[3]->getComponent<BoxCollider>()->setEnabled(true);
+      }
+    });
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  PhysicsWorld& physics = rt.get<PhysicsWorld>();
+  pieces[1]->getComponent<BoxCollider>()->setEnabled(false);
+  pieces[3]->getComponent<BoxCollider>()->setEnabled(false);
+  run(rt, 1);
+  EXPECT_EQ(physics.colliderCount(), 4u);
+  run(rt, 14);
+  EXPECT_EQ(physics.colliderCount(), 6u);
+  EXPECT_EQ(sensorEvents,
+            (Journal{"enter Piece0@1", "enter Piece2@1", "enter Piece4@1", "enter Piece1@11", "enter Piece3@11"}));
+}
+
 TEST(Physics, ABodyWithoutCollidersMovedByGameCodeStillAnswersForcesImpulsesGravityAndItsCollider) {
   // A ragdoll's part: no gravity and its collider off while game code poses
   // it, then pushed along its own axes, struck, pulled down and solid.
