@@ -230,18 +230,10 @@ bool boxesOverlap(const btVector3& min1, const btVector3& max1, const btVector3&
 }
 
 // Whether the box [min, max] overlaps the cube of half-side `reach` about
-// `centre`, as boxesOverlap() tells of the cube's corners worked out in floats.
+// `centre`.
 bool cubeOverlaps(const btVector3& min, const btVector3& max, const btVector3& centre, btScalar reach) {
-#if defined(__SSE__)
-  const __m128 at = _mm_loadu_ps(centre.m_floats);
-  const __m128 half = _mm_set1_ps(reach);
-  const __m128 apart = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(min.m_floats), _mm_add_ps(at, half)),
-                                 _mm_cmplt_ps(_mm_loadu_ps(max.m_floats), _mm_sub_ps(at, half)));
-  return (_mm_movemask_ps(apart) & 7) == 0;
-#else
   const btVector3 extent(reach, reach, reach);
-  return TestAabbAgainstAabb2(min, max, centre - extent, centre + extent);
-#endif
+  return boxesOverlap(min, max, centre - extent, centre + extent);
 }
 
 bool samePose(const btTransform& a, const btTransform& b) {

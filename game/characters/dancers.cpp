@@ -79,8 +79,6 @@ bool Finish::riderFar() {
   const engine::SceneObject* rider = rider_.get();
   engine::SceneObject* group = DanceStudent.get();
   if (!rider || !group || group->childCount() == 0) return false;
-  // Every frame until he is near: through the list itself, as a checked
-  // child(i) names its error message for each look.
   const engine::ObjectList& dancers = group->children();
   float nearest = dancers.front()->position().z;
   for (const engine::ObjectPtr& dancer : dancers) nearest = std::max(nearest, dancer->position().z);
