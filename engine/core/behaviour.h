@@ -55,7 +55,8 @@ class Behaviour : public ComponentKind<Behaviour> {
 
   virtual void onFirstFrame() {}
   // These two mark, when they run, a class that has no call of its own, and
-  // the scene stops making it: an override does not call them.
+  // the scene stops making it to every behaviour of that class: an override
+  // does not call them.
   virtual void onFrame() { noFrameCall_ = true; }
   virtual void onAfterMovement() { noAfterMovementCall_ = true; }
   virtual void onTriggerEnter(Collider&) {}

@@ -128,6 +128,11 @@ void Scene::syncComponent(Component& c) {
 void Scene::registerBehaviour(Behaviour& behaviour) {
   if (std::find(behaviours_.begin(), behaviours_.end(), &behaviour) == behaviours_.end()) {
     behaviours_.push_back(&behaviour);
+    auto known = [&](const std::vector<TypeKey>& classes) {
+      return std::find(classes.begin(), classes.end(), behaviour.typeKeys_[0]) != classes.end();
+    };
+    if (known(noFrameClasses_)) behaviour.noFrameCall_ = true;
+    if (known(noAfterMovementClasses_)) behaviour.noAfterMovementCall_ = true;
     if (!behaviour.noFrameCall_) frameCallers_.push_back(&behaviour);
     if (!behaviour.noAfterMovementCall_) afterMovementCallers_.push_back(&behaviour);
   }
@@ -184,10 +189,13 @@ void Scene::runFirstFrames() {
 namespace {
 
 // Makes one of a scene's per-frame calls on the live, started behaviours of
-// `callers`, in order; those found to have no such call (`none`) leave the
-// list. Behaviours added meanwhile first hear it in the next frame.
-template <class Call>
-void runCalls(std::vector<Behaviour*>& callers, bool Behaviour::*none, const char* name, Call call) {
+// `callers`, in order. When one is found to have no such call (`none`), its
+// class goes into `classes` (keyOf tells a behaviour's class) and all of that
+// class leave the list. Behaviours added meanwhile first hear it in the next
+// frame.
+template <class KeyOf, class Call>
+void runCalls(std::vector<Behaviour*>& callers, bool Behaviour::*none, std::vector<TypeKey>& classes, KeyOf keyOf,
+              const char* name, Call call) {
   const std::size_t n = callers.size();
   bool dropped = false;
   for (std::size_t i = 0; i < n; ++i) {
@@ -195,7 +203,14 @@ void runCalls(std::vector<Behaviour*>& callers, bool Behaviour::*none, const cha
     if (!b || !b->isActiveAndEnabled() || !b->hasStarted()) continue;
     contain(b, name, [b, &call] { call(*b); });
     if (callers[i] == b && b->*none) {
-      callers[i] = nullptr;
+      const TypeKey without = keyOf(*b);
+      classes.push_back(without);
+      for (Behaviour*& other : callers) {
+        if (other && keyOf(*other) == without) {
+          other->*none = true;
+          other = nullptr;
+        }
+      }
       dropped = true;
     }
   }
@@ -205,12 +220,15 @@ void runCalls(std::vector<Behaviour*>& callers, bool Behaviour::*none, const cha
 }  // namespace
 
 void Scene::runFrame() {
-  runCalls(frameCallers_, &Behaviour::noFrameCall_, "onFrame", [](Behaviour& b) { b.onFrame(); });
+  runCalls(
+      frameCallers_, &Behaviour::noFrameCall_, noFrameClasses_, [](const Behaviour& b) { return b.typeKeys_[0]; },
+      "onFrame", [](Behaviour& b) { b.onFrame(); });
 }
 
 void Scene::runAfterMovement() {
-  runCalls(afterMovementCallers_, &Behaviour::noAfterMovementCall_, "onAfterMovement",
-           [](Behaviour& b) { b.onAfterMovement(); });
+  runCalls(
+      afterMovementCallers_, &Behaviour::noAfterMovementCall_, noAfterMovementClasses_,
+      [](const Behaviour& b) { return b.typeKeys_[0]; }, "onAfterMovement", [](Behaviour& b) { b.onAfterMovement(); });
 }
 
 void Scene::runHostPause(bool paused) {

@@ -84,11 +84,15 @@ class Scene {
   ObjectList roots_;
   std::vector<Behaviour*> behaviours_;
   // The behaviours that onFrame and onAfterMovement go to, in the order of
-  // behaviours_: one whose class has no such call of its own leaves its list
-  // after the first (see Behaviour::onFrame), so that a frame walks only
-  // what has per-frame work.
+  // behaviours_: once one behaviour's first call shows that its class has no
+  // such call of its own (see Behaviour::onFrame), every behaviour of that
+  // class leaves the list, switched off or not yet started ones too, and
+  // those added later never join it; so a frame walks only what has
+  // per-frame work.
   std::vector<Behaviour*> frameCallers_;
   std::vector<Behaviour*> afterMovementCallers_;
+  std::vector<TypeKey> noFrameClasses_;
+  std::vector<TypeKey> noAfterMovementClasses_;
   std::vector<Behaviour*> pendingFirstFrame_;
   std::vector<std::weak_ptr<SceneObject>> toDestroy_;
   // Destroyed objects are kept until the end of the frame so that a callback

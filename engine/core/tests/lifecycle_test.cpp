@@ -123,8 +123,13 @@ TEST(Lifecycle, EachPerFrameCallReachesTheBehavioursThatHaveIt) {
   Journal journal;
   Runtime rt;
   SceneObject* after = nullptr;
+  FrameOnly* off = nullptr;
   rt.registerScene("S", [&](Scene& s) {
     s.createObject("f").addComponent<FrameOnly>(&journal);
+    // Switched off till the end: the first calls of its class's others tell
+    // what it lacks, not what it has.
+    off = &s.createObject("g").addComponent<FrameOnly>(&journal);
+    off->setEnabled(false);
     after = &s.createObject("a");
     after->addComponent<AfterOnly>(&journal);
     s.createObject("r").addComponent<Recorder>(&journal, "r");
@@ -142,10 +147,11 @@ TEST(Lifecycle, EachPerFrameCallReachesTheBehavioursThatHaveIt) {
   after->setActive(false);
   after->setActive(true);
   rt.instantiate(*after).setName("copy");
+  off->setEnabled(true);
   rt.frame(0.1f);  // the copy starts
   journal.clear();
   rt.frame(0.1f);
-  EXPECT_EQ(journal, (Journal{"f.frame", "r.frame", "a.after", "r.after", "copy.after"}));
+  EXPECT_EQ(journal, (Journal{"f.frame", "g.frame", "r.frame", "a.after", "r.after", "copy.after"}));
 }
 
 class Thrower : public Cloneable<Thrower, Behaviour> {
