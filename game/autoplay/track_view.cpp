@@ -229,6 +229,9 @@ void TrackWatch::watch(const engine::Runtime& runtime) {
   std::stable_sort(pickups_.begin(), pickups_.end(), alongTheTrack);
   std::stable_sort(obstacles_.begin(), obstacles_.end(), alongTheTrack);
   std::stable_sort(walkers_.begin(), walkers_.end(), [](const Walker& a, const Walker& b) { return a.farZ > b.farZ; });
+  float nearest = -std::numeric_limits<float>::infinity();
+  for (auto w = walkers_.rbegin(); w != walkers_.rend(); ++w)
+    w->nearestFromHere = nearest = std::max(nearest, w->nearZ);
 }
 
 template <class List>
@@ -273,9 +276,10 @@ TrackView TrackWatch::look(const std::vector<std::string>& awaited, float frameT
   // played forward together, the meeting spread over the x he may be at.
   const float speed = std::max(rider->Speed, 0.1f);
   const float horizon = (kObstacleRange + 2.0f) / speed;
-  for (std::size_t i = walkerAt_; i < walkers_.size(); ++i) {
+  const float walkSight = at.z - kObstacleRange - 2.0f;
+  for (std::size_t i = walkerAt_; i < walkers_.size() && walkers_[i].nearestFromHere >= walkSight; ++i) {
     const Stickman* pedestrian = walkers_[i].pedestrian.get();
-    if (walkers_[i].nearZ < at.z - kObstacleRange - 2.0f) continue;
+    if (walkers_[i].nearZ < walkSight) continue;
     if (!pedestrian || !pedestrian->object().activeInHierarchy()) continue;
     const SceneObject& body = pedestrian->object();
     const float radius = halfExtentsOf(body).x;

@@ -64,6 +64,7 @@ class TrackWatch {
   struct Walker {
     engine::Ref<Stickman> pedestrian;
     float nearZ = 0.0f, farZ = 0.0f;  // the z its walk spans
+    float nearestFromHere = 0.0f;     // the largest nearZ of this walker and those after it
   };
   // Moves a cursor past what lies behind the rider.
   template <class List>
