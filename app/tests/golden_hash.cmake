@@ -14,7 +14,7 @@
 # -DEXE=<program> [-DPRE=<arguments before the game's, separated by "|">]
 # [-DDATA=<a data folder, emptied first>] [-DDIR=<folder to run in>]
 cmake_minimum_required(VERSION 3.25)
-set(GOLDEN "cad5fd189e66db21 over 7050 frames")
+set(GOLDEN "28bbe3c5df1dffcd over 7050 frames")
 
 set(args --headless --autoplay --levels 3 --seed 1 --dt 0.016666668 --scene-hash)
 if(PRE)

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "game/audio/audio.h"
+#include "game/characters/stickman_pose.h"
 
 namespace game {
 
@@ -94,6 +95,24 @@ void Stickman::onFrame() {
     return;
   }
   if (++PathPointIndex >= static_cast<int>(PathPoint.size())) PathPointIndex = 0;
+}
+
+bool Stickman::waitUnseen() {
+  engine::Animator* animator = anim.get();
+  if (waiting_ || !hasStarted() || !enabled() || !animator || !animator->enabled()) return false;
+  waiting_ = true;
+  animator->setEnabled(false);
+  if (auto* pose = object().getComponent<StickmanPose>()) pose->setEnabled(false);
+  setEnabled(false);
+  return true;
+}
+
+void Stickman::walkOn() {
+  if (!waiting_) return;
+  waiting_ = false;
+  setEnabled(true);
+  if (engine::Animator* animator = anim.get()) animator->setEnabled(true);
+  if (auto* pose = object().getComponent<StickmanPose>()) pose->setEnabled(true);
 }
 
 void Stickman::Kick() {

@@ -11,7 +11,8 @@
 // physics step only near the rider. A kicker waits out there too, and kicks
 // only once the rider is near enough to see it; his prop stays in the world,
 // asleep on its floor, so that the kick sets it off from the same rest
-// wherever he is.
+// wherever he is. Further still, beyond the fog, he may wait altogether (see
+// waitUnseen).
 #include <vector>
 
 #include "engine/anim/animator.h"
@@ -60,6 +61,14 @@ class Stickman : public engine::Cloneable<Stickman, engine::Behaviour>, public W
   void remapRefs(const engine::RefRemap& remap) override;
   void takePath(std::vector<engine::Ref<engine::SceneObject>> points) override { PathPoint = std::move(points); }
 
+  // Far beyond what the main camera shows he can wait where he stands (the
+  // track ahead of the rider asks it): his path step, animator and pose
+  // switched off, so that he costs nothing until walkOn() sets him going
+  // again from the same step of his walk. Only one who has started and is
+  // not knocked down waits; false for any other.
+  bool waitUnseen();
+  void walkOn();
+
   // Called by the kick animation's event (bound as "Kick"): sets the animator
   // bool "Kick" and pushes the chosen prop for good; further than kKickAhead
   // ahead of the rider it does nothing, and the wind-up goes round again.
@@ -93,6 +102,7 @@ class Stickman : public engine::Cloneable<Stickman, engine::Behaviour>, public W
   void setInWorld(bool inWorld);
   engine::Ref<engine::SceneObject> rider_;
   bool outOfWorld_ = false;
+  bool waiting_ = false;
 };
 
 }  // namespace game

@@ -111,7 +111,12 @@ void TrackAhead::remapRefs(const engine::RefRemap& remap) {
   remap(Character);
   for (auto& w : waiting_) remap(w.collider);
   for (auto& w : watched_) remap(w.body);
-  for (auto& r : resting_) remap(r.spinner);
+  for (auto* list : {&resting_, &starting_}) {
+    for (auto& r : *list) {
+      remap(r.spinner);
+      remap(r.walker);
+    }
+  }
 }
 
 void TrackAhead::levelLaidOut() {
@@ -128,23 +133,19 @@ void TrackAhead::bringAllBack() {
     if (w.out) bringBack(w);
   }
   // Those still to rest were never switched off.
-  for (std::size_t i = spinnersDue_ ? resting_.size() : nextSpinner_; i < resting_.size(); ++i) {
-    if (WheelRotate* spinner = resting_[i].spinner.get()) {
-      spinner->turnFor(frames_ - restedAt_);
-      spinner->setEnabled(true);
-    }
-  }
+  for (std::size_t i = restDue_ ? resting_.size() : nextResting_; i < resting_.size(); ++i) wake(resting_[i]);
   waiting_.clear();
   next_ = 0;
   deepest_ = 0.0f;
   watched_.clear();
   resting_.clear();
-  nextSpinner_ = 0;
+  starting_.clear();
+  nextResting_ = 0;
 }
 
 void TrackAhead::switchOffFarTrack() {
   laidOut_ = true;
-  spinnersDue_ = true;
+  restDue_ = true;
   Character.reset(runtime().findWithTag("Player"));
   engine::Scene* scene = object().scene();
   if (!Character || !scene) return;
@@ -154,7 +155,11 @@ void TrackAhead::switchOffFarTrack() {
     for (const auto& component : o.components()) {
       if (auto* spinner = engine::as<WheelRotate>(component.get())) {
         // Where it stands is read once it rests.
-        if (spinner->enabled()) resting_.push_back({engine::Ref<WheelRotate>(*spinner), 0.0f});
+        if (spinner->enabled()) resting_.push_back({engine::Ref<WheelRotate>(*spinner), {}, 0.0f});
+        continue;
+      }
+      if (auto* walker = engine::as<Stickman>(component.get())) {
+        if (walker->enabled()) resting_.push_back({{}, engine::Ref<Stickman>(*walker), 0.0f});
         continue;
       }
       auto* c = engine::as<engine::Collider>(component.get());
@@ -190,20 +195,57 @@ void TrackAhead::switchOffFarTrack() {
   }
 }
 
-void TrackAhead::restFarSpinners() {
-  spinnersDue_ = false;
+void TrackAhead::restFarAhead() {
+  restDue_ = false;
   restedAt_ = frames_;
   const float front = Character ? Character->position().z - reach : -std::numeric_limits<float>::infinity();
   std::vector<Resting> far;
   for (const Resting& r : resting_) {
-    WheelRotate* spinner = r.spinner.get();
-    if (!spinner || !spinner->enabled() || !spinner->object().activeInHierarchy()) continue;
-    const float z = spinner->object().position().z;
-    if (z < front - stride) far.push_back({r.spinner, z});
+    engine::Behaviour* one = r.spinner ? static_cast<engine::Behaviour*>(r.spinner.get()) : r.walker.get();
+    if (!one || !one->enabled() || !one->object().activeInHierarchy()) continue;
+    const float z = one->object().position().z;
+    if (z < front - stride) far.push_back({r.spinner, r.walker, z});
   }
-  resting_ = std::move(far);
-  std::stable_sort(resting_.begin(), resting_.end(), [](const Resting& a, const Resting& b) { return a.z > b.z; });
-  for (const Resting& r : resting_) r.spinner->setEnabled(false);
+  std::stable_sort(far.begin(), far.end(), [](const Resting& a, const Resting& b) { return a.z > b.z; });
+  resting_.clear();
+  for (Resting& r : far) {
+    if (WheelRotate* spinner = r.spinner.get()) {
+      spinner->setEnabled(false);
+    } else if (!r.walker->hasStarted()) {
+      // Laid out in this frame, he has his first frame in the next.
+      starting_.push_back(std::move(r));
+      continue;
+    } else if (!r.walker->waitUnseen()) {
+      continue;
+    }
+    resting_.push_back(std::move(r));
+  }
+}
+
+void TrackAhead::restStarted(float front) {
+  std::vector<Resting> still;
+  for (Resting& r : starting_) {
+    Stickman* walker = r.walker.get();
+    if (!walker || !walker->enabled() || !walker->object().activeInHierarchy()) continue;
+    if (!walker->hasStarted()) {
+      still.push_back(std::move(r));
+      continue;
+    }
+    if (r.z >= front - stride || !walker->waitUnseen()) continue;
+    // Beyond the stride's reach, so after every one it has woken.
+    auto at = std::upper_bound(resting_.begin() + static_cast<std::ptrdiff_t>(nextResting_), resting_.end(), r.z,
+                               [](float z, const Resting& e) { return z > e.z; });
+    resting_.insert(at, std::move(r));
+  }
+  starting_ = std::move(still);
+}
+
+void TrackAhead::wake(const Resting& r) {
+  if (WheelRotate* spinner = r.spinner.get()) {
+    spinner->turnFor(frames_ - restedAt_);
+    spinner->setEnabled(true);
+  }
+  if (Stickman* walker = r.walker.get()) walker->walkOn();
 }
 
 template <class Fn>
@@ -269,21 +311,16 @@ void TrackAhead::letGoOfLeft() {
 
 void TrackAhead::onFrame() {
   ++frames_;
-  if (spinnersDue_) restFarSpinners();
+  if (restDue_) restFarAhead();
   const engine::SceneObject* rider = Character.get();
   // Without a rider nothing is far: everything comes back.
   const float front = rider ? rider->position().z - reach : -std::numeric_limits<float>::infinity();
   if (!watched_.empty()) followBodies(front);
-  if (nextSpinner_ < resting_.size() && resting_[nextSpinner_].z >= front) {
-    // Whether it had turned in the frame it was switched off in or not, it
-    // has missed every frame since, and turns in this one.
-    while (nextSpinner_ < resting_.size() && resting_[nextSpinner_].z >= front - stride) {
-      if (WheelRotate* spinner = resting_[nextSpinner_].spinner.get()) {
-        spinner->turnFor(frames_ - restedAt_);
-        spinner->setEnabled(true);
-      }
-      ++nextSpinner_;
-    }
+  if (!starting_.empty()) restStarted(front);
+  if (nextResting_ < resting_.size() && resting_[nextResting_].z >= front) {
+    // Whether a spinner had turned in the frame it was switched off in or
+    // not, it has missed every frame since, and turns in this one.
+    while (nextResting_ < resting_.size() && resting_[nextResting_].z >= front - stride) wake(resting_[nextResting_++]);
   }
   if (next_ >= waiting_.size() || waiting_[next_].nearEdge < front) return;
   while (next_ < waiting_.size() && waiting_[next_].nearEdge >= front - stride) {

@@ -10,6 +10,7 @@
 #include "engine/core/live_instance.h"
 #include "engine/core/runtime.h"
 #include "engine/physics/physics.h"
+#include "game/characters/stickman.h"
 #include "game/progress/level_generate.h"
 
 namespace game {
@@ -107,7 +108,9 @@ class WheelRotate : public engine::Cloneable<WheelRotate, engine::Behaviour> {
 // The spinners out there (WheelRotate: the diamonds and keys) stand still,
 // switched off from the first frame after the level was laid out, and come
 // back with the stride, turned as far as they would have turned by then,
-// long before the fog lets them be seen.
+// long before the fog lets them be seen. The pedestrians out there wait too
+// (Stickman::waitUnseen), where they stand, and walk on from there when the
+// stride comes to them: nobody sees where they were on their walk.
 class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour>, public LevelLaidOut {
  public:
   engine::Ref<engine::SceneObject> Character;  // the first object tagged "Player"
@@ -119,9 +122,9 @@ class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour>, publ
   void onDestroy() override;
   void levelLaidOut() override;
   void onFirstFrame() override;
-  // Rests the far spinners on the first call after a lay-out; brings back
-  // what comes within reach, or what a body far ahead nears (the still
-  // colliders only).
+  // Rests the far spinners and pedestrians on the first call after a
+  // lay-out; brings back what comes within reach, or what a body far ahead
+  // nears (the still colliders only).
   void onFrame() override;
   void remapRefs(const engine::RefRemap& remap) override;
 
@@ -140,9 +143,10 @@ class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour>, publ
     float hi = 0.0f;
   };
   // Switches off the far still colliders of the scene as it is now, and
-  // notes its spinners for the next frame to rest the far ones.
+  // notes its spinners and pedestrians for the next frame to rest the far
+  // ones (a pedestrian has had his first frame by then).
   void switchOffFarTrack();
-  void restFarSpinners();
+  void restFarAhead();
   // Everything this switched off comes back, and nothing waits or is watched.
   void bringAllBack();
   // Calls fn for each collider whose z range overlaps [lo, hi].
@@ -157,19 +161,25 @@ class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour>, publ
   // world (their body reset), where the stride has not come and no other
   // body keeps it, and stops watching them.
   void letGoOfLeft();
-  // A spinner switched off far ahead, and its z.
+  // A spinner or a pedestrian resting far ahead (one of the two), and its z.
   struct Resting {
     engine::Ref<WheelRotate> spinner;
+    engine::Ref<Stickman> walker;
     float z = 0.0f;
   };
+  // Sets a resting one going again, a spinner turned by the frames it missed.
+  void wake(const Resting& r);
+  // Rests the far pedestrians of starting_ who have had their first frame.
+  void restStarted(float front);
   bool laidOut_ = false;
-  bool spinnersDue_ = false;      // a lay-out whose far spinners still turn
+  bool restDue_ = false;          // a lay-out whose far spinners and pedestrians still go
   std::vector<Waiting> waiting_;  // nearest first
   std::size_t next_ = 0;
   float deepest_ = 0.0f;  // the largest z extent among waiting_
   std::vector<Watched> watched_;
-  std::vector<Resting> resting_;  // nearest first (until they rest, the spinners laid out)
-  std::size_t nextSpinner_ = 0;
+  std::vector<Resting> resting_;   // nearest first (until they rest, all those laid out)
+  std::vector<Resting> starting_;  // far pedestrians yet to have their first frame
+  std::size_t nextResting_ = 0;
   // The frames this has run, and the one in which the spinners resting now
   // were switched off: whether they had turned in it or not, they have
   // missed every frame since.

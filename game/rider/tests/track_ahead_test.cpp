@@ -16,6 +16,8 @@
 #include "engine/physics/physics.h"
 #include "engine/store/store.h"
 #include "game/characters/stickman.h"
+#include "game/characters/stickman_pose.h"
+#include "game/content/people.h"
 #include "game/progress/level_generate.h"
 #include "game/rider/followers.h"
 #include "game/scenes/school.h"
@@ -341,6 +343,54 @@ TEST(TrackAhead, FarSpinnersStandStillAndComeBackTurnedAsFarAsOneThatKeptTurning
   }
   rt.frame(1.0f / 60.0f);
   EXPECT_NEAR(std::abs(glm::dot(turned(2), turned(0))), 1.0f, 1e-5f) << "and turns on with the others";
+}
+
+TEST(TrackAhead, FarPedestriansWaitWhereTheyStandAndWalkOnWhenTheRiderComes) {
+  Runtime rt;
+  SceneObject* rider = nullptr;
+  game::Stickman* near = nullptr;
+  game::Stickman* far = nullptr;
+  rt.registerScene("Track", [&](Scene& s) {
+    rider = &s.createObject("Rider", "Player");
+    s.createObject("Ahead").addComponent<game::TrackAhead>();
+    // Laid out as the builder lays a level out: in a first frame, so that
+    // the pedestrians have theirs only in the frame after.
+    s.createObject("Builder").addComponent<LaysOut>().lay = [&](Scene& scene) {
+      auto walker = [&](float z) {
+        SceneObject& w = scene.add(game::content::makePedestrian("Walker"));
+        w.setPosition({-1.0f, 0.0f, z});
+        std::vector<Ref<SceneObject>> points;
+        for (float x : {2.0f, -2.0f}) {
+          SceneObject& p = scene.createObject("Point");
+          p.setPosition({x, 0.0f, z});
+          points.emplace_back(p);
+        }
+        game::Stickman& man = *w.getComponent<game::Stickman>();
+        man.takePath(points);
+        return &man;
+      };
+      near = walker(-20.0f);
+      far = walker(-400.0f);
+    };
+  });
+  rt.loadScene("Track");
+  for (int i = 0; i < 3; ++i) rt.frame(1.0f / 60.0f);
+  const Vec3 waitedAt = far->object().position();
+  const Vec3 nearAt = near->object().position();
+  for (int i = 0; i < 120; ++i) rt.frame(1.0f / 60.0f);
+  EXPECT_FALSE(far->enabled());
+  EXPECT_FALSE(far->anim->enabled());
+  EXPECT_FALSE(far->object().getComponent<game::StickmanPose>()->enabled());
+  EXPECT_EQ(far->object().position(), waitedAt);
+  EXPECT_GT(glm::distance(near->object().position(), nearAt), 1.0f) << "one within reach walks";
+
+  rider->setPosition({0.0f, 0.0f, -400.0f + 100.0f});
+  rt.frame(1.0f / 60.0f);
+  EXPECT_TRUE(far->enabled());
+  EXPECT_TRUE(far->anim->enabled());
+  EXPECT_TRUE(far->object().getComponent<game::StickmanPose>()->enabled());
+  for (int i = 0; i < 120; ++i) rt.frame(1.0f / 60.0f);
+  EXPECT_GT(glm::distance(far->object().position(), waitedAt), 1.0f) << "and walks on from where he stood";
 }
 
 }  // namespace
