@@ -117,6 +117,10 @@ void TrackAhead::remapRefs(const engine::RefRemap& remap) {
       remap(r.walker);
     }
   }
+  for (auto& sleeper : sleepers_) {
+    remap(sleeper.body);
+    for (auto& c : sleeper.colliders) remap(c);
+  }
 }
 
 void TrackAhead::levelLaidOut() {
@@ -134,6 +138,7 @@ void TrackAhead::bringAllBack() {
   }
   // Those still to rest were never switched off.
   for (std::size_t i = restDue_ ? resting_.size() : nextResting_; i < resting_.size(); ++i) wake(resting_[i]);
+  for (std::size_t i = nextSleeper_; i < sleepers_.size(); ++i) bringBack(sleepers_[i]);
   waiting_.clear();
   next_ = 0;
   deepest_ = 0.0f;
@@ -141,6 +146,8 @@ void TrackAhead::bringAllBack() {
   resting_.clear();
   starting_.clear();
   nextResting_ = 0;
+  sleepers_.clear();
+  nextSleeper_ = 0;
 }
 
 void TrackAhead::switchOffFarTrack() {
@@ -240,6 +247,31 @@ void TrackAhead::restStarted(float front) {
   starting_ = std::move(still);
 }
 
+void TrackAhead::putAway(engine::RigidBody& body) {
+  Sleeper sleeper{engine::Ref<engine::RigidBody>(body), {}, body.object().position().z};
+  for (engine::Collider* c : body.object().getComponentsInChildren<engine::Collider>()) {
+    if (c->enabled() && c->attachedRigidBody() == &body) sleeper.colliders.emplace_back(*c);
+  }
+  body.setEnabled(false);
+  // Out of the world, it goes back in asleep.
+  body.sleep();
+  for (const auto& c : sleeper.colliders) c->setEnabled(false);
+  // Beyond the stride's reach, so after every one it has brought back.
+  auto at = std::upper_bound(sleepers_.begin() + static_cast<std::ptrdiff_t>(nextSleeper_), sleepers_.end(), sleeper.z,
+                             [](float z, const Sleeper& e) { return z > e.z; });
+  sleepers_.insert(at, std::move(sleeper));
+}
+
+void TrackAhead::bringBack(const Sleeper& s) {
+  engine::RigidBody* body = s.body.get();
+  if (!body) return;
+  // The body first, so that its colliders join it.
+  body->setEnabled(true);
+  for (const auto& ref : s.colliders) {
+    if (engine::Collider* c = ref.get()) c->setEnabled(true);
+  }
+}
+
 void TrackAhead::wake(const Resting& r) {
   if (WheelRotate* spinner = r.spinner.get()) {
     spinner->turnFor(frames_ - restedAt_);
@@ -277,6 +309,12 @@ void TrackAhead::followBodies(float front) {
     const float z = body->object().position().z;
     // Within reach the track comes back around it in strides.
     if (z >= front) return true;
+    if (body->isSleeping() && z < front - stride) {
+      putAway(*w.body);
+      letGo = true;
+      w.body.reset();
+      return false;
+    }
     if (z - around * 0.5f < w.lo || z + around * 0.5f > w.hi) {
       forEachIn(z - around, z + around, [&](Waiting& near) {
         if (near.out) bringBack(near);
@@ -322,10 +360,17 @@ void TrackAhead::onFrame() {
     // not, it has missed every frame since, and turns in this one.
     while (nextResting_ < resting_.size() && resting_[nextResting_].z >= front - stride) wake(resting_[nextResting_++]);
   }
-  if (next_ >= waiting_.size() || waiting_[next_].nearEdge < front) return;
-  while (next_ < waiting_.size() && waiting_[next_].nearEdge >= front - stride) {
-    if (waiting_[next_].out) bringBack(waiting_[next_]);
-    ++next_;
+  if (next_ < waiting_.size() && waiting_[next_].nearEdge >= front) {
+    while (next_ < waiting_.size() && waiting_[next_].nearEdge >= front - stride) {
+      if (waiting_[next_].out) bringBack(waiting_[next_]);
+      ++next_;
+    }
+  }
+  // After the track: its floor reaches nearer than its middle.
+  if (nextSleeper_ < sleepers_.size() && sleepers_[nextSleeper_].z >= front) {
+    while (nextSleeper_ < sleepers_.size() && sleepers_[nextSleeper_].z >= front - stride) {
+      bringBack(sleepers_[nextSleeper_++]);
+    }
   }
 }
 

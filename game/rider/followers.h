@@ -103,7 +103,9 @@ class WheelRotate : public engine::Cloneable<WheelRotate, engine::Behaviour> {
 // walls as it would with everything in. One that gravity does not pull (a
 // pedestrian, whom his animation carries, and who leaves the world on his
 // first frame) keeps nothing. Once a body leaves the world out there, the
-// track kept for it waits again.
+// track kept for it waits again; so does a body that falls asleep out there,
+// with the track kept for it: it comes back with the stride, asleep where it
+// lay.
 //
 // The spinners out there (WheelRotate: the diamonds and keys) stand still,
 // switched off from the first frame after the level was laid out, and come
@@ -171,6 +173,15 @@ class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour>, publ
   void wake(const Resting& r);
   // Rests the far pedestrians of starting_ who have had their first frame.
   void restStarted(float front);
+  // A body asleep far ahead, out of the world with the colliders it had, and
+  // its z.
+  struct Sleeper {
+    engine::Ref<engine::RigidBody> body;
+    std::vector<engine::Ref<engine::Collider>> colliders;
+    float z = 0.0f;
+  };
+  void putAway(engine::RigidBody& body);
+  static void bringBack(const Sleeper& s);
   bool laidOut_ = false;
   bool restDue_ = false;          // a lay-out whose far spinners and pedestrians still go
   std::vector<Waiting> waiting_;  // nearest first
@@ -180,6 +191,8 @@ class TrackAhead : public engine::Cloneable<TrackAhead, engine::Behaviour>, publ
   std::vector<Resting> resting_;   // nearest first (until they rest, all those laid out)
   std::vector<Resting> starting_;  // far pedestrians yet to have their first frame
   std::size_t nextResting_ = 0;
+  std::vector<Sleeper> sleepers_;  // nearest first
+  std::size_t nextSleeper_ = 0;
   // The frames this has run, and the one in which the spinners resting now
   // were switched off: whether they had turned in it or not, they have
   // missed every frame since.

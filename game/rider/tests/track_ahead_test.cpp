@@ -212,6 +212,51 @@ TEST(TrackAhead, TheTrackKeptForAFarBodyWaitsAgainOnceTheBodyLeavesTheWorld) {
   EXPECT_TRUE(boxesFloor.enabled());
 }
 
+// Bullet goes through a sleeping body every step: one asleep far ahead leaves
+// the world with the track kept for it, and comes back asleep where it lay.
+TEST(TrackAhead, ABodyAsleepFarAheadWaitsWithItsTrackAndComesBackAsleep) {
+  Runtime rt;
+  PhysicsWorld& world = PhysicsWorld::of(rt);
+  SceneObject* rider = nullptr;
+  game::TrackAhead* ahead = nullptr;
+  std::vector<Collider*> floors;
+  rt.registerScene("Track", [&](Scene& s) {
+    rider = &s.createObject("Rider", "Player");
+    rider->setPosition({0.0f, 0.0f, 5.0f});
+    ahead = &s.createObject("Ahead").addComponent<game::TrackAhead>();
+    floors = layCorridor(s, 500.0f);
+    SceneObject& crate = s.createObject("Crate");
+    crate.setPosition({0.0f, 0.5f, -310.0f});
+    crate.addComponent<BoxCollider>();
+    crate.addComponent<RigidBody>().setMass(5.0f);
+  });
+  rt.loadScene("Track");
+  SceneObject& crate = *rt.activeScene()->find("Crate");
+  RigidBody& body = *crate.getComponent<RigidBody>();
+  Collider& floor = *floors[15];  // from -299.75 to -320.25
+  rt.frame(1.0f / 60.0f);
+  const std::size_t inWorld = world.colliderCount();
+  ASSERT_TRUE(floor.enabled());
+  int frames = 0;
+  while (body.enabled() && ++frames < 600) rt.frame(1.0f / 60.0f);
+  ASSERT_FALSE(body.enabled()) << "put away once asleep";
+  const Vec3 lay = crate.position();
+  EXPECT_NEAR(lay.y, 0.5f, 0.05f);
+  EXPECT_FALSE(crate.getComponent<Collider>()->enabled());
+  EXPECT_FALSE(floor.enabled());
+  rt.frame(1.0f / 60.0f);
+  EXPECT_EQ(world.colliderCount(), inWorld - 4) << "the crate, its floor and walls";
+
+  rider->setPosition({0.0f, 0.0f, lay.z + ahead->reach - 0.5f});
+  rt.frame(1.0f / 60.0f);
+  EXPECT_TRUE(floor.enabled());
+  EXPECT_TRUE(body.enabled());
+  EXPECT_TRUE(crate.getComponent<Collider>()->enabled());
+  for (int i = 0; i < 30; ++i) rt.frame(1.0f / 60.0f);
+  EXPECT_TRUE(body.isSleeping());
+  EXPECT_EQ(crate.position(), lay);
+}
+
 // A level laid out on a builder's first frame, whichever first frame comes
 // first, the builder's or the track ahead's: what lies far ahead is never in
 // the world, the floor under a far pedestrian (whom gravity does not pull)
