@@ -122,6 +122,11 @@ class Behaviour : public ComponentKind<Behaviour> {
   bool pendingFirstFrame_ = false;
   bool noFrameCall_ = false;
   bool noAfterMovementCall_ = false;
+  // Its place in the scene's call lists, and whether it is off them while
+  // not live (see Scene).
+  std::uint64_t callOrder_ = 0;
+  bool offFrameList_ = false;
+  bool offAfterMovementList_ = false;
   struct Operation {
     std::function<void(Behaviour&, int)> run;
     bool takesArgument = false;

@@ -165,7 +165,7 @@ void SceneObject::leaveScene() {
   if (scene_) {
     for (auto& c : components_) {
       if (auto* b = as<Behaviour>(c.get())) {
-        for (auto* list : {&scene_->behaviours_, &scene_->frameCallers_, &scene_->afterMovementCallers_}) {
+        for (auto* list : {&scene_->behaviours_, &scene_->frameCalls_.callers, &scene_->afterMovementCalls_.callers}) {
           std::replace(list->begin(), list->end(), b, static_cast<Behaviour*>(nullptr));
         }
         auto& pending = scene_->pendingFirstFrame_;

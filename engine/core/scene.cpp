@@ -12,7 +12,12 @@ namespace {
 std::uint64_t g_nextSceneId = 1;
 }  // namespace
 
-Scene::Scene(Runtime& runtime, std::string name) : runtime_(runtime), name_(std::move(name)), id_(g_nextSceneId++) {}
+Scene::Scene(Runtime& runtime, std::string name) : runtime_(runtime), name_(std::move(name)), id_(g_nextSceneId++) {
+  frameCalls_.none = &Behaviour::noFrameCall_;
+  frameCalls_.off = &Behaviour::offFrameList_;
+  afterMovementCalls_.none = &Behaviour::noAfterMovementCall_;
+  afterMovementCalls_.off = &Behaviour::offAfterMovementList_;
+}
 
 Scene::~Scene() {
   // Objects left at teardown go without calls.
@@ -110,6 +115,10 @@ void Scene::syncComponent(Component& c) {
   auto* behaviour = as<Behaviour>(&c);
   if (shouldLive && !c.live_) {
     c.live_ = true;
+    if (behaviour) {
+      if (behaviour->offFrameList_) rejoin(frameCalls_, *behaviour);
+      if (behaviour->offAfterMovementList_) rejoin(afterMovementCalls_, *behaviour);
+    }
     contain(&c, "onEnable", [&] { c.onEnable(); });
     if (behaviour && !behaviour->started_ && !behaviour->pendingFirstFrame_ && c.live_) {
       behaviour->pendingFirstFrame_ = true;
@@ -131,10 +140,12 @@ void Scene::registerBehaviour(Behaviour& behaviour) {
     auto known = [&](const std::vector<TypeKey>& classes) {
       return std::find(classes.begin(), classes.end(), behaviour.typeKeys_[0]) != classes.end();
     };
-    if (known(noFrameClasses_)) behaviour.noFrameCall_ = true;
-    if (known(noAfterMovementClasses_)) behaviour.noAfterMovementCall_ = true;
-    if (!behaviour.noFrameCall_) frameCallers_.push_back(&behaviour);
-    if (!behaviour.noAfterMovementCall_) afterMovementCallers_.push_back(&behaviour);
+    behaviour.callOrder_ = nextCallOrder_++;
+    for (CallList* list : {&frameCalls_, &afterMovementCalls_}) {
+      behaviour.*list->off = false;
+      if (known(list->classesWithout)) behaviour.*list->none = true;
+      if (!(behaviour.*list->none)) list->callers.push_back(&behaviour);
+    }
   }
   // A live behaviour moved here from another scene before its first frame.
   if (behaviour.live_ && !behaviour.started_ && !behaviour.pendingFirstFrame_) {
@@ -186,49 +197,61 @@ void Scene::runFirstFrames() {
   }
 }
 
-namespace {
-
-// Makes one of a scene's per-frame calls on the live, started behaviours of
-// `callers`, in order. When one is found to have no such call (`none`), its
-// class goes into `classes` (keyOf tells a behaviour's class) and all of that
-// class leave the list. Behaviours added meanwhile first hear it in the next
-// frame.
-template <class KeyOf, class Call>
-void runCalls(std::vector<Behaviour*>& callers, bool Behaviour::*none, std::vector<TypeKey>& classes, KeyOf keyOf,
-              const char* name, Call call) {
-  const std::size_t n = callers.size();
+// Makes one of the scene's per-frame calls on the live, started behaviours of
+// the list, in order (see CallList). Behaviours added meanwhile first hear it
+// in the next frame.
+template <class Call>
+void Scene::runCalls(CallList& list, const char* name, Call call) {
+  std::vector<Behaviour*>& callers = list.callers;
   bool dropped = false;
-  for (std::size_t i = 0; i < n; ++i) {
-    Behaviour* b = callers[i];
-    if (!b || !b->isActiveAndEnabled() || !b->hasStarted()) continue;
+  list.running = true;
+  list.end = callers.size();
+  for (list.at = 0; list.at < list.end; ++list.at) {
+    Behaviour* b = callers[list.at];
+    if (!b) continue;
+    if (!b->live_) {
+      b->*list.off = true;
+      callers[list.at] = nullptr;
+      dropped = true;
+      continue;
+    }
+    if (!b->started_) continue;
     contain(b, name, [b, &call] { call(*b); });
-    if (callers[i] == b && b->*none) {
-      const TypeKey without = keyOf(*b);
-      classes.push_back(without);
+    if (callers[list.at] == b && b->*list.none) {
+      const TypeKey without = b->typeKeys_[0];
+      list.classesWithout.push_back(without);
       for (Behaviour*& other : callers) {
-        if (other && keyOf(*other) == without) {
-          other->*none = true;
+        if (other && other->typeKeys_[0] == without) {
+          other->*list.none = true;
           other = nullptr;
         }
       }
       dropped = true;
     }
   }
+  list.running = false;
   if (dropped) callers.erase(std::remove(callers.begin(), callers.end(), nullptr), callers.end());
 }
 
-}  // namespace
+void Scene::rejoin(CallList& list, Behaviour& b) {
+  b.*list.off = false;
+  std::vector<Behaviour*>& callers = list.callers;
+  std::size_t place = 0;
+  while (place < callers.size() && !(callers[place] && callers[place]->callOrder_ > b.callOrder_)) ++place;
+  callers.insert(callers.begin() + static_cast<std::ptrdiff_t>(place), &b);
+  if (!list.running) return;
+  // Its place comes before the end of the pass's list, those added during
+  // the pass being younger; before the one being called, it is passed.
+  ++list.end;
+  if (place <= list.at) ++list.at;
+}
 
 void Scene::runFrame() {
-  runCalls(
-      frameCallers_, &Behaviour::noFrameCall_, noFrameClasses_, [](const Behaviour& b) { return b.typeKeys_[0]; },
-      "onFrame", [](Behaviour& b) { b.onFrame(); });
+  runCalls(frameCalls_, "onFrame", [](Behaviour& b) { b.onFrame(); });
 }
 
 void Scene::runAfterMovement() {
-  runCalls(
-      afterMovementCallers_, &Behaviour::noAfterMovementCall_, noAfterMovementClasses_,
-      [](const Behaviour& b) { return b.typeKeys_[0]; }, "onAfterMovement", [](Behaviour& b) { b.onAfterMovement(); });
+  runCalls(afterMovementCalls_, "onAfterMovement", [](Behaviour& b) { b.onAfterMovement(); });
 }
 
 void Scene::runHostPause(bool paused) {
@@ -251,7 +274,7 @@ void Scene::flushDestroyed() {
     }
   }
   if (behavioursDirty_) {
-    for (auto* list : {&behaviours_, &frameCallers_, &afterMovementCallers_}) {
+    for (auto* list : {&behaviours_, &frameCalls_.callers, &afterMovementCalls_.callers}) {
       list->erase(std::remove_if(list->begin(), list->end(), [](Behaviour* b) { return !b || b->destroyed_; }),
                   list->end());
     }

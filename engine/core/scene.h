@@ -83,16 +83,31 @@ class Scene {
   bool live_ = false;
   ObjectList roots_;
   std::vector<Behaviour*> behaviours_;
-  // The behaviours that onFrame and onAfterMovement go to, in the order of
-  // behaviours_: once one behaviour's first call shows that its class has no
-  // such call of its own (see Behaviour::onFrame), every behaviour of that
-  // class leaves the list, switched off or not yet started ones too, and
-  // those added later never join it; so a frame walks only what has
-  // per-frame work.
-  std::vector<Behaviour*> frameCallers_;
-  std::vector<Behaviour*> afterMovementCallers_;
-  std::vector<TypeKey> noFrameClasses_;
-  std::vector<TypeKey> noAfterMovementClasses_;
+  // The behaviours that onFrame or onAfterMovement go to, in the order of
+  // behaviours_, so that a frame walks only what has per-frame work:
+  // - once one behaviour's first call shows that its class has no such call
+  //   of its own (see Behaviour::onFrame), every behaviour of that class
+  //   leaves the list, and those added later never join it;
+  // - a pass that meets one that is not live (switched off, or its object
+  //   inactive) takes it off the list, and it goes back to its place when it
+  //   comes alive again. Back during a pass, it hears the call in that pass
+  //   if its place is still to come, as if it had never left.
+  struct CallList {
+    std::vector<Behaviour*> callers;
+    std::vector<TypeKey> classesWithout;
+    bool Behaviour::*none = nullptr;  // the behaviour's class has no such call
+    bool Behaviour::*off = nullptr;   // the behaviour is off this list while not live
+    // While a pass runs: the place being called and the end of those it calls.
+    bool running = false;
+    std::size_t at = 0;
+    std::size_t end = 0;
+  };
+  template <class Call>
+  void runCalls(CallList& list, const char* name, Call call);
+  static void rejoin(CallList& list, Behaviour& b);
+  CallList frameCalls_;
+  CallList afterMovementCalls_;
+  std::uint64_t nextCallOrder_ = 0;
   std::vector<Behaviour*> pendingFirstFrame_;
   std::vector<std::weak_ptr<SceneObject>> toDestroy_;
   // Destroyed objects are kept until the end of the frame so that a callback

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/log.h"
 #include "engine/core/tests/test_behaviours.h"
 
@@ -152,6 +154,63 @@ TEST(Lifecycle, EachPerFrameCallReachesTheBehavioursThatHaveIt) {
   journal.clear();
   rt.frame(0.1f);
   EXPECT_EQ(journal, (Journal{"f.frame", "g.frame", "r.frame", "a.after", "r.after", "copy.after"}));
+}
+
+// Journals its frames and after-movement calls; its frame may also run a
+// hook of the test's.
+class Hooked : public Cloneable<Hooked, Behaviour> {
+ public:
+  Hooked(Journal* j, std::function<void()>* hook) : journal(j), hook(hook) {}
+  void onFrame() override {
+    journal->push_back(object().name());
+    if (hook && *hook) (*hook)();
+  }
+  void onAfterMovement() override { journal->push_back(object().name() + ".after"); }
+  Journal* journal;
+  std::function<void()>* hook;
+};
+
+// A behaviour switched off, or on an inactive object, may leave the lists of
+// per-frame calls; switched on again it hears them in its old place, and in
+// the same pass when it comes back before its place is reached.
+TEST(Lifecycle, ABehaviourSwitchedOffAndOnAgainKeepsItsPlaceInTheFrame) {
+  Journal journal;
+  std::function<void()> hookA, hookD;
+  Runtime rt;
+  std::vector<Hooked*> b;
+  rt.registerScene("S", [&](Scene& s) {
+    for (const char* name : {"a", "b", "c", "d"}) {
+      b.push_back(&s.createObject(name).addComponent<Hooked>(&journal, nullptr));
+    }
+    b[0]->hook = &hookA;
+    b[3]->hook = &hookD;
+  });
+  rt.loadScene("S");
+  rt.frame(0.1f);
+  b[1]->setEnabled(false);
+  b[2]->object().setActive(false);
+  rt.frame(0.1f);
+  rt.frame(0.1f);
+  journal.clear();
+  b[2]->object().setActive(true);
+  b[1]->setEnabled(true);
+  rt.frame(0.1f);
+  EXPECT_EQ(journal, (Journal{"a", "b", "c", "d", "a.after", "b.after", "c.after", "d.after"}));
+
+  b[1]->setEnabled(false);
+  b[2]->setEnabled(false);
+  rt.frame(0.1f);
+  // During the frame's pass: c comes back after a, before its place; b after
+  // d, past its place.
+  hookA = [&] { b[2]->setEnabled(true); };
+  hookD = [&] { b[1]->setEnabled(true); };
+  journal.clear();
+  rt.frame(0.1f);
+  EXPECT_EQ(journal, (Journal{"a", "c", "d", "a.after", "b.after", "c.after", "d.after"}));
+  hookA = hookD = nullptr;
+  journal.clear();
+  rt.frame(0.1f);
+  EXPECT_EQ(journal, (Journal{"a", "b", "c", "d", "a.after", "b.after", "c.after", "d.after"}));
 }
 
 class Thrower : public Cloneable<Thrower, Behaviour> {
