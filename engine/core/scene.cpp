@@ -235,6 +235,12 @@ void Scene::runCalls(CallList& list, const char* name, Call call) {
 
 void Scene::rejoin(CallList& list, Behaviour& b) {
   b.*list.off = false;
+  // Its class may have shown meanwhile that it has no such call.
+  const auto& without = list.classesWithout;
+  if (std::find(without.begin(), without.end(), b.typeKeys_[0]) != without.end()) {
+    b.*list.none = true;
+    return;
+  }
   std::vector<Behaviour*>& callers = list.callers;
   std::size_t place = 0;
   while (place < callers.size() && !(callers[place] && callers[place]->callOrder_ > b.callOrder_)) ++place;
