@@ -1,7 +1,9 @@
 #include "engine/render/camera.h"
 
+#include <algorithm>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/core/runtime.h"
@@ -12,8 +14,31 @@ namespace engine {
 
 namespace {
 
+// The cameras enabled on active objects, so that the main one is found
+// without walking a scene of thousands of objects (a pickup's flight and
+// every drawn frame ask for it).
+std::vector<Camera*>& liveCameras() {
+  static std::vector<Camera*> cameras;
+  return cameras;
+}
+
+void forget(const Camera* camera) {
+  auto& cameras = liveCameras();
+  cameras.erase(std::remove(cameras.begin(), cameras.end(), camera), cameras.end());
+}
+
 Camera* mainIn(const Scene* scene) {
   if (!scene) return nullptr;
+  Camera* tagged = nullptr;
+  int count = 0;
+  for (Camera* c : liveCameras()) {
+    if (c->object().scene() == scene && c->isActiveAndEnabled() && c->object().compareTag("MainCamera")) {
+      tagged = c;
+      ++count;
+    }
+  }
+  if (count <= 1) return tagged;
+  // Several: the first in the scene's order.
   Camera* found = nullptr;
   scene->findActive([&found](const SceneObject& o) {
     if (!o.compareTag("MainCamera")) return false;
@@ -26,6 +51,12 @@ Camera* mainIn(const Scene* scene) {
 }
 
 }  // namespace
+
+void Camera::onEnable() { liveCameras().push_back(this); }
+
+void Camera::onDisable() { forget(this); }
+
+Camera::~Camera() { forget(this); }
 
 Camera* Camera::main(const Runtime& runtime) {
   if (Camera* c = mainIn(runtime.activeScene())) return c;

@@ -24,6 +24,7 @@ class Camera : public Cloneable<Camera, Component> {
  public:
   Camera() = default;
   Camera(const Camera&) = default;
+  ~Camera() override;
 
   // Vertical, in degrees (kept within 1..179 when used).
   float fieldOfView = 60.0f;
@@ -35,6 +36,9 @@ class Camera : public Cloneable<Camera, Component> {
   static Camera* main(const Runtime& runtime);
   // The same for the current runtime.
   static Camera* main();
+
+  void onEnable() override;
+  void onDisable() override;
 
   Mat4 viewMatrix() const;
   // aspect = width / height.

@@ -81,6 +81,10 @@ TEST(CameraTest, MainIsTheFirstActiveTaggedCamera) {
   EXPECT_EQ(Camera::main(rt), first->getComponent<Camera>());
   first->setActive(false);
   EXPECT_EQ(Camera::main(rt), second->getComponent<Camera>());
+  first->setActive(true);
+  first->setTag("Untagged");
+  EXPECT_EQ(Camera::main(rt), second->getComponent<Camera>()) << "the tag is read as it is";
+  first->setActive(false);
   second->getComponent<Camera>()->setEnabled(false);
   EXPECT_EQ(Camera::main(rt), nullptr);
 
