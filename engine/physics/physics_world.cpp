@@ -135,6 +135,8 @@ struct ColliderProxy {
   std::size_t dirtyIndex = 0;
   // A centred sphere: turning in place changes nothing that Bullet sees.
   bool turnsFreely = false;
+  // Centred on the object of its body: its pose is the body's.
+  bool atBodyOrigin = false;
   Vec3 scale{0.0f};
   // The object's transformVersion and originVersion when the collider was
   // last placed, and its hierarchyVersion when its body was last looked for.
@@ -563,6 +565,7 @@ struct PhysicsWorld::Impl final : TransformListener {
     c.body = resolveBody(collider);
     // Only the colliders of bodies are met by reach (see collectBoundsContacts()).
     if (c.body) c.reach = reachOf(*c.shape);
+    c.atBodyOrigin = c.body && &c.body->component->object() == &o && collider.center() == Vec3(0.0f);
     c.resolvedHierarchy = o.hierarchyVersion();
     c.placedOrigin = o.originVersion();
     c.placedVersion = o.transformVersion();
@@ -1191,13 +1194,26 @@ struct PhysicsWorld::Impl final : TransformListener {
     return holds(stills(*t.a), *t.b) || holds(stills(*t.b), *t.a);
   }
 
+  // Where a trigger that meets by bounds stands at this step: on the origin
+  // of a kinematic body placed where its object is (the cleaner that follows
+  // the rider), where Bullet holds that body, worked out once, in prepare.
+  static btTransform boundsPose(const ColliderProxy& c) {
+    if (c.atBodyOrigin && c.body) {
+      const BodyProxy& b = *c.body;
+      if (b.inWorld && !b.parked && b.component->kinematic_ && b.version == b.component->object().transformVersion()) {
+        return b.body->getWorldTransform();
+      }
+    }
+    return colliderPose(*c.collider);
+  }
+
   // The touches of a trigger that meets by bounds with the colliders of
   // bodies; its box is kept for stillTouches.
   void collectBoundsContacts(ColliderProxy& c) {
     BoundsCache& cache = *c.bounds;
     btVector3& min = cache.boxMin;
     btVector3& max = cache.boxMax;
-    c.shape->getAabb(colliderPose(*c.collider), min, max);
+    c.shape->getAabb(boundsPose(c), min, max);
     auto meetShape = [&](ColliderProxy* other, const btCollisionShape& shape, const btTransform& pose) {
       btVector3 otherMin, otherMax;
       shape.getAabb(pose, otherMin, otherMax);

@@ -1027,16 +1027,21 @@ TEST(Physics, TheWorldOutlivesSceneSwitchesAndDropsTheOldBodies) {
 
 TEST(Physics, AMoveOfALongFrameIsMetStepByStepAndPassesNoThinTrigger) {
   // 3.3 units a frame of 1/3 s, 16 steps of 0.02 s, past a line 0.6 deep:
-  // moved there in one jump, a capsule 1 deep would come down on either side.
+  // moved there in one jump, a capsule 1 deep would come down on either side,
+  // as one that meets by bounds does (it stands where its object is).
   struct Case {
     const char* name;
     RiderBody body;
     bool capsuleIsTrigger;
+    bool byBounds;
+    Journal events;
   };
+  const Journal metOnItsWay{"enter FinishLine@3", "exit FinishLine@3"};
   const Case cases[] = {
-      {"kinematic, trigger capsule", RiderBody::Kinematic, true},
-      {"kinematic, solid capsule", RiderBody::Kinematic, false},
-      {"dynamic without gravity, trigger capsule", RiderBody::DynamicWithoutGravity, true},
+      {"kinematic, trigger capsule", RiderBody::Kinematic, true, false, metOnItsWay},
+      {"kinematic, solid capsule", RiderBody::Kinematic, false, false, metOnItsWay},
+      {"dynamic without gravity, trigger capsule", RiderBody::DynamicWithoutGravity, true, false, metOnItsWay},
+      {"kinematic, trigger capsule meeting by bounds", RiderBody::Kinematic, true, true, {}},
   };
   constexpr float kFrame = 1.0f / 3.0f;
   for (const Case& k : cases) {
@@ -1055,6 +1060,7 @@ TEST(Physics, AMoveOfALongFrameIsMetStepByStepAndPassesNoThinTrigger) {
       capsule.setRadius(0.5f);
       capsule.setHeight(2.0f);
       capsule.setTrigger(k.capsuleIsTrigger);
+      capsule.setMeetsByBounds(k.byBounds);
       rider->addComponent<ContactLog>(&riderEvents);
       rider->addComponent<EveryFrame>(
           [](SceneObject& o, std::uint64_t) { o.setPosition(o.position() + Vec3(0, 0, -3.3f)); });
@@ -1067,7 +1073,7 @@ TEST(Physics, AMoveOfALongFrameIsMetStepByStepAndPassesNoThinTrigger) {
     ASSERT_TRUE(rt.loadScene("S"));
     for (int i = 0; i < 6; ++i) rt.frame(kFrame);
     // The steps of frame 3 carry it from z -3.3 to -6.6, over the line.
-    EXPECT_EQ(riderEvents, (Journal{"enter FinishLine@3", "exit FinishLine@3"}));
+    EXPECT_EQ(riderEvents, k.events);
     EXPECT_NEAR(rider->position().z, -3.3f * 6, 1e-3f);
   }
 }
