@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <iterator>
 #include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -114,6 +113,9 @@ struct ColliderProxy {
   // Set for every collider that is not a solid part of a body.
   std::unique_ptr<btCollisionObject> standalone;
   BodyProxy* body = nullptr;
+  // The listener of its object while it is in the world (a
+  // PhysicsWorld::Impl::Watch).
+  TransformListener* watch = nullptr;
   bool trigger = false;
   // A trigger that meets by bounds: not in Bullet, looked up after each step.
   bool byBounds = false;
@@ -317,7 +319,7 @@ class DynamicsWorld : public btDiscreteDynamicsWorld {
 
 }  // namespace
 
-struct PhysicsWorld::Impl final : TransformListener {
+struct PhysicsWorld::Impl final {
   PhysicsWorld* owner = nullptr;
   BulletStepObserver* observer = nullptr;
   PairFilter filter;
@@ -329,12 +331,24 @@ struct PhysicsWorld::Impl final : TransformListener {
   btVector3 gravity{0.0f, -9.81f, 0.0f};
 
   std::vector<std::unique_ptr<ColliderProxy>> colliders;
-  // The objects that carry colliders in the world, which tell of their
-  // moves, each with its colliders in the order of its components; and those
-  // that moved since the last step.
-  std::unordered_map<SceneObject*, std::vector<ColliderProxy*>> watched;
-  std::vector<SceneObject*> moved;
-  std::vector<SceneObject*> movedBefore;
+  // An object that carries colliders in the world, with its colliders in the
+  // order of its components: it tells of its moves, and each of its
+  // colliders points at it, so that neither a move nor a collider that goes
+  // looks it up.
+  struct Watch final : TransformListener {
+    Impl& world;
+    SceneObject& object;
+    std::vector<ColliderProxy*> colliders;
+    // Its place in `watches`.
+    std::size_t index = 0;
+    Watch(Impl& w, SceneObject& o) : world(w), object(o) {}
+    void transformChanged(SceneObject&) override { world.moved.push_back(this); }
+    void watchedObjectDestroyed(SceneObject&) override { world.dropWatch(*this); }
+  };
+  std::vector<std::unique_ptr<Watch>> watches;
+  // The watched objects that moved since the last step.
+  std::vector<Watch*> moved;
+  std::vector<Watch*> movedBefore;
   std::vector<ColliderProxy*> dirtyColliders;
   // Scratch lists of one step (they keep their memory from step to step):
   // the dirty colliders taken, the ranges of addGatheredStill() and the
@@ -415,40 +429,61 @@ struct PhysicsWorld::Impl final : TransformListener {
   // Watches the collider's object, which lists it.
   void watch(Collider& collider) {
     SceneObject& o = collider.object();
-    if (o.transformListener() != this) o.setTransformListener(this);
-    std::vector<ColliderProxy*>& list = watched[&o];
-    list.clear();
+    Watch* w = nullptr;
     for (auto& component : o.components()) {
       auto* c = as<Collider>(component.get());
-      if (c && c->link_.world == owner) list.push_back(c->link_.proxy);
+      if (c && c->link_.world == owner && c->link_.proxy->watch) {
+        w = static_cast<Watch*>(c->link_.proxy->watch);
+        break;
+      }
+    }
+    if (!w) {
+      auto made = std::make_unique<Watch>(*this, o);
+      w = made.get();
+      w->index = watches.size();
+      watches.push_back(std::move(made));
+    }
+    if (o.transformListener() != w) o.setTransformListener(w);
+    w->colliders.clear();
+    for (auto& component : o.components()) {
+      auto* c = as<Collider>(component.get());
+      if (c && c->link_.world == owner) {
+        w->colliders.push_back(c->link_.proxy);
+        c->link_.proxy->watch = w;
+      }
     }
   }
 
   // The collider's object stops listing it, and is no longer watched once it
   // lists none: one that leaves the world for good (a pedestrian that walks
   // on outside it) is told of no more.
-  void unwatch(Collider& collider, ColliderProxy* c) {
-    auto it = watched.find(&collider.object());
-    if (it == watched.end()) return;
-    std::vector<ColliderProxy*>& list = it->second;
-    list.erase(std::remove(list.begin(), list.end(), c), list.end());
+  void unwatch(ColliderProxy& c) {
+    auto* w = static_cast<Watch*>(c.watch);
+    if (!w) return;
+    c.watch = nullptr;
+    std::vector<ColliderProxy*>& list = w->colliders;
+    list.erase(std::remove(list.begin(), list.end(), &c), list.end());
     if (!list.empty()) return;
-    SceneObject& o = *it->first;
-    watched.erase(it);
-    forgetMove(o);
+    SceneObject& o = w->object;
+    dropWatch(*w);
     o.setTransformListener(nullptr);
   }
 
-  void transformChanged(SceneObject& o) override { moved.push_back(&o); }
-
-  void watchedObjectDestroyed(SceneObject& o) override {
-    watched.erase(&o);
-    forgetMove(o);
+  // Its object is destroyed or watched no more.
+  void dropWatch(Watch& w) {
+    for (ColliderProxy* c : w.colliders) c->watch = nullptr;
+    forgetMove(w);
+    const std::size_t index = w.index;
+    if (index + 1 != watches.size()) {
+      std::swap(watches[index], watches.back());
+      watches[index]->index = index;
+    }
+    watches.pop_back();
   }
 
-  void forgetMove(SceneObject& o) {
-    if (!o.transformNoticed()) return;
-    auto it = std::find(moved.begin(), moved.end(), &o);
+  void forgetMove(Watch& w) {
+    if (!w.object.transformNoticed()) return;
+    auto it = std::find(moved.begin(), moved.end(), &w);
     if (it != moved.end()) moved.erase(it);
   }
 
@@ -981,11 +1016,10 @@ struct PhysicsWorld::Impl final : TransformListener {
     dirtyNow.clear();
     addGatheredStill();
     movedBefore.swap(moved);
-    for (SceneObject* o : movedBefore) {
+    for (Watch* w : movedBefore) {
+      SceneObject* o = &w->object;
       bool arrived = true;
-      auto listed = watched.find(o);
-      if (listed == watched.end()) continue;
-      for (ColliderProxy* proxy : listed->second) {
+      for (ColliderProxy* proxy : w->colliders) {
         ColliderProxy& c = *proxy;
         if (o->transformVersion() == c.placedVersion) continue;
         // A move may also be a new parent or a new scale.
@@ -1000,7 +1034,7 @@ struct PhysicsWorld::Impl final : TransformListener {
       if (arrived) {
         o->transformNoted();
       } else {
-        moved.push_back(o);
+        moved.push_back(w);
       }
     }
     movedBefore.clear();
@@ -1508,7 +1542,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { impl_->owner = 
 
 PhysicsWorld::~PhysicsWorld() {
   Impl& m = *impl_;
-  for (auto& [o, listed] : m.watched) o->setTransformListener(nullptr);
+  for (auto& w : m.watches) w->object.setTransformListener(nullptr);
   for (auto& c : m.colliders) {
     if (c->standalone) m.world.removeCollisionObject(c->standalone.get());
     c->collider->link_.world = nullptr;
@@ -1593,7 +1627,7 @@ void PhysicsWorld::remove(Collider& collider) {
   // Its shape waits on it for its return, unless a setting changed it since.
   m.detach(*c, c->dirty ? nullptr : &collider.spare_);
   m.forget(c);
-  m.unwatch(collider, c);
+  m.unwatch(*c);
   // Its place is left empty, so that the others keep their order: a level
   // switches off hundreds of colliders that no step has taken in yet.
   if (c->dirty) {

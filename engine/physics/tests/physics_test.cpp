@@ -425,16 +425,19 @@ TEST(Physics, ATriggerMeetingByBoundsSeesStillCollidersComeGoAndMoveWhileItKeeps
 TEST(Physics, AColliderSwitchedBackOnTakesTheSizeAndScaleItHasThen) {
   // A still volume (4 x 4 x 4 about the origin, meeting by bounds) and a
   // unit box beside it at x = 3, switched off in frame 5, changed while off
-  // in frame 6 and switched on again in frame 8: only grown does it reach in.
+  // in frame 6 (or just before it goes) and switched on again in frame 8:
+  // only grown or moved in does it reach in.
   struct Case {
     const char* name;
     std::function<void(SceneObject&)> change;
     Journal events;
+    bool changedAsItGoes = false;
   };
   const std::vector<Case> cases = {
       {"unchanged", [](SceneObject&) {}, {}},
       {"sized", [](SceneObject& box) { box.getComponent<BoxCollider>()->setSize(Vec3(2.5f)); }, {"enter Box@9"}},
       {"scaled", [](SceneObject& box) { box.setLocalScale(Vec3(2.5f)); }, {"enter Box@9"}},
+      {"moved in as it goes", [](SceneObject& box) { box.setPosition(Vec3(2.4f, 0, 0)); }, {"enter Box@9"}, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -452,8 +455,9 @@ TEST(Physics, AColliderSwitchedBackOnTakesTheSizeAndScaleItHasThen) {
       box.setPosition(Vec3(3, 0, 0));
       box.addComponent<BoxCollider>();
       s.createObject("Controller").addComponent<EveryFrame>([&box, &k](SceneObject&, std::uint64_t frame) {
+        if (frame == 5 && k.changedAsItGoes) k.change(box);
         if (frame == 5) box.setActive(false);
-        if (frame == 6) k.change(box);
+        if (frame == 6 && !k.changedAsItGoes) k.change(box);
         if (frame == 8) box.setActive(true);
       });
     });
