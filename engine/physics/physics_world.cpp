@@ -337,15 +337,18 @@ struct PhysicsWorld::Impl final {
   // looks it up.
   struct Watch final : TransformListener {
     Impl& world;
-    SceneObject& object;
+    SceneObject* object = nullptr;
     std::vector<ColliderProxy*> colliders;
     // Its place in `watches`.
     std::size_t index = 0;
-    Watch(Impl& w, SceneObject& o) : world(w), object(o) {}
+    explicit Watch(Impl& w) : world(w) {}
     void transformChanged(SceneObject&) override { world.moved.push_back(this); }
     void watchedObjectDestroyed(SceneObject&) override { world.dropWatch(*this); }
   };
+  // The first `liveWatches` watch objects; the others wait to be used again
+  // (the track's pieces leave the world and come back all level long).
   std::vector<std::unique_ptr<Watch>> watches;
+  std::size_t liveWatches = 0;
   // The watched objects that moved since the last step.
   std::vector<Watch*> moved;
   std::vector<Watch*> movedBefore;
@@ -438,10 +441,10 @@ struct PhysicsWorld::Impl final {
       }
     }
     if (!w) {
-      auto made = std::make_unique<Watch>(*this, o);
-      w = made.get();
-      w->index = watches.size();
-      watches.push_back(std::move(made));
+      if (liveWatches == watches.size()) watches.push_back(std::make_unique<Watch>(*this));
+      w = watches[liveWatches].get();
+      w->index = liveWatches++;
+      w->object = &o;
     }
     if (o.transformListener() != w) o.setTransformListener(w);
     w->colliders.clear();
@@ -464,7 +467,7 @@ struct PhysicsWorld::Impl final {
     std::vector<ColliderProxy*>& list = w->colliders;
     list.erase(std::remove(list.begin(), list.end(), &c), list.end());
     if (!list.empty()) return;
-    SceneObject& o = w->object;
+    SceneObject& o = *w->object;
     dropWatch(*w);
     o.setTransformListener(nullptr);
   }
@@ -472,17 +475,20 @@ struct PhysicsWorld::Impl final {
   // Its object is destroyed or watched no more.
   void dropWatch(Watch& w) {
     for (ColliderProxy* c : w.colliders) c->watch = nullptr;
+    w.colliders.clear();
     forgetMove(w);
     const std::size_t index = w.index;
-    if (index + 1 != watches.size()) {
-      std::swap(watches[index], watches.back());
+    const std::size_t last = --liveWatches;
+    if (index != last) {
+      std::swap(watches[index], watches[last]);
       watches[index]->index = index;
+      watches[last]->index = last;
     }
-    watches.pop_back();
+    w.object = nullptr;
   }
 
   void forgetMove(Watch& w) {
-    if (!w.object.transformNoticed()) return;
+    if (!w.object->transformNoticed()) return;
     auto it = std::find(moved.begin(), moved.end(), &w);
     if (it != moved.end()) moved.erase(it);
   }
@@ -1017,7 +1023,7 @@ struct PhysicsWorld::Impl final {
     addGatheredStill();
     movedBefore.swap(moved);
     for (Watch* w : movedBefore) {
-      SceneObject* o = &w->object;
+      SceneObject* o = w->object;
       bool arrived = true;
       for (ColliderProxy* proxy : w->colliders) {
         ColliderProxy& c = *proxy;
@@ -1542,7 +1548,7 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { impl_->owner = 
 
 PhysicsWorld::~PhysicsWorld() {
   Impl& m = *impl_;
-  for (auto& w : m.watches) w->object.setTransformListener(nullptr);
+  for (std::size_t i = 0; i < m.liveWatches; ++i) m.watches[i]->object->setTransformListener(nullptr);
   for (auto& c : m.colliders) {
     if (c->standalone) m.world.removeCollisionObject(c->standalone.get());
     c->collider->link_.world = nullptr;
