@@ -161,6 +161,10 @@ struct ColliderProxy {
 
 struct BodyProxy {
   RigidBody* component = nullptr;
+  // The component's object, and its kinematic setting as last applied: the
+  // walks of every step read them for each body in Bullet.
+  SceneObject* object = nullptr;
+  bool kinematic = false;
   std::size_t index = 0;
   NoShape empty;
   std::unique_ptr<btCompoundShape> compound;
@@ -867,6 +871,7 @@ struct PhysicsWorld::Impl final {
   void applyMode(BodyProxy& b) {
     const RigidBody& rb = *b.component;
     btRigidBody& body = *b.body;
+    b.kinematic = rb.kinematic_;
     if (rb.kinematic_) {
       body.setMassProps(0, btVector3(0, 0, 0));
       body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
@@ -984,8 +989,8 @@ struct PhysicsWorld::Impl final {
   static void rest(BodyProxy& b) { b.body->setActivationState(ISLAND_SLEEPING); }
 
   void placeBody(BodyProxy& b) {
-    const SceneObject& o = b.component->object();
-    if (b.component->kinematic_ && stepsLeft > 1) {
+    const SceneObject& o = *b.object;
+    if (b.kinematic && stepsLeft > 1) {
       // Spread over the frame's steps, like a trigger that follows a body:
       // what it passes it meets, and it pushes with the speed of its move.
       b.body->setWorldTransform(towards(b.body->getWorldTransform(), bodyPose(o), stepsLeft));
@@ -994,7 +999,7 @@ struct PhysicsWorld::Impl final {
     const btTransform pose = bodyPose(o);
     b.version = o.transformVersion();
     b.body->setWorldTransform(pose);
-    if (!b.component->kinematic_) {
+    if (!b.kinematic) {
       // A teleport: no velocity from the jump.
       b.body->setInterpolationWorldTransform(pose);
       b.body->activate(true);
@@ -1054,9 +1059,9 @@ struct PhysicsWorld::Impl final {
   // marks it, and Bullet's step changes nothing that would unpark it.
   void prepareBodies() {
     for (BodyProxy* b : inBullet) {
-      const bool moved = b->component->object().transformVersion() != b->version;
+      const bool moved = b->object->transformVersion() != b->version;
       // One that may come to rest unseen waits for the others in order.
-      const bool mayRest = b->solids.empty() && !b->component->kinematic_;
+      const bool mayRest = b->solids.empty() && !b->kinematic;
       if (moved && !mayRest && !b->dirty) {
         // Moved by game code (or still on its way, for a kinematic body): a
         // new place, in any order, is all it needs (see prepareBody()).
@@ -1123,7 +1128,7 @@ struct PhysicsWorld::Impl final {
       }
       if (!active) continue;
       awakeBodies.push_back(b);
-      if (b->component->kinematic_) continue;
+      if (b->kinematic) continue;
       // A body at rest leaves its object alone (and its transform version).
       if (!samePose(b->body->getWorldTransform(), b->poseBefore)) movedBodies.push_back(b);
     }
@@ -1595,7 +1600,7 @@ void PhysicsWorld::step(float dt, int stepsLeftInFrame) {
   // Read of dynamic bodies only: a kinematic one's contacts carry its
   // velocity from Bullet, and it writes no pose back.
   for (BodyProxy* b : m.inBullet) {
-    if (b->component->kinematic_) continue;
+    if (b->kinematic) continue;
     b->velocityBefore = b->body->getLinearVelocity();
     b->poseBefore = b->body->getWorldTransform();
   }
@@ -1657,6 +1662,7 @@ void PhysicsWorld::add(RigidBody& body) {
   Impl& m = *impl_;
   auto proxy = std::make_unique<BodyProxy>();
   proxy->component = &body;
+  proxy->object = &body.object();
   proxy->index = m.bodies.size();
   btRigidBody::btRigidBodyConstructionInfo info(body.mass_, nullptr, &proxy->empty);
   proxy->body = std::make_unique<btRigidBody>(info);
