@@ -43,9 +43,11 @@ void SceneObject::setActive(bool active) {
 
 void SceneObject::refreshActiveInHierarchy(bool notify) {
   // First every flag of the subtree, then the calls, so that a callback sees
-  // the whole subtree in its new state.
-  std::vector<SceneObject*> changed;
-  std::vector<SceneObject*> stack{this};
+  // the whole subtree in its new state. The lists take recycled blocks: the
+  // cleaner deactivates a piece of the track every few steps.
+  using Objects = std::vector<SceneObject*, recycled::Allocator<SceneObject*>>;
+  Objects changed;
+  Objects stack{this};
   while (!stack.empty()) {
     SceneObject* o = stack.back();
     stack.pop_back();
