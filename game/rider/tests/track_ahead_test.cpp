@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/runtime.h"
@@ -128,6 +129,36 @@ std::vector<Collider*> layCorridor(Scene& s, float length) {
   return floors;
 }
 
+// A crate of mass 5, a unit cube resting on the corridor's floor at z.
+SceneObject& crateAt(Scene& s, const char* name, float z) {
+  SceneObject& crate = s.createObject(name);
+  crate.setPosition({0.0f, 0.5f, z});
+  crate.addComponent<BoxCollider>();
+  crate.addComponent<RigidBody>().setMass(5.0f);
+  return crate;
+}
+
+// The rider 5 before a corridor 500 long, the track ahead, and the crates
+// `crates` lays in the scene.
+struct CorridorAhead {
+  explicit CorridorAhead(std::function<void(Scene&)> crates) : world(PhysicsWorld::of(rt)) {
+    rt.registerScene("Track", [this, crates = std::move(crates)](Scene& s) {
+      rider = &s.createObject("Rider", "Player");
+      rider->setPosition({0.0f, 0.0f, 5.0f});
+      ahead = &s.createObject("Ahead").addComponent<game::TrackAhead>();
+      floors = layCorridor(s, 500.0f);
+      crates(s);
+    });
+    rt.loadScene("Track");
+  }
+  SceneObject& find(const char* name) { return *rt.activeScene()->find(name); }
+  Runtime rt;
+  PhysicsWorld& world;
+  SceneObject* rider = nullptr;
+  game::TrackAhead* ahead = nullptr;
+  std::vector<Collider*> floors;
+};
+
 TEST(TrackAhead, ABodyFarAheadKeepsTheTrackAroundItWhereverItSlides) {
   Runtime rt;
   PhysicsWorld::of(rt);
@@ -167,47 +198,31 @@ TEST(TrackAhead, ABodyFarAheadKeepsTheTrackAroundItWhereverItSlides) {
 }
 
 TEST(TrackAhead, TheTrackKeptForAFarBodyWaitsAgainOnceTheBodyLeavesTheWorld) {
-  Runtime rt;
-  PhysicsWorld::of(rt);
-  SceneObject* rider = nullptr;
-  game::TrackAhead* ahead = nullptr;
-  std::vector<Collider*> floors;
-  rt.registerScene("Track", [&](Scene& s) {
-    rider = &s.createObject("Rider", "Player");
-    rider->setPosition({0.0f, 0.0f, 5.0f});
-    ahead = &s.createObject("Ahead").addComponent<game::TrackAhead>();
-    floors = layCorridor(s, 500.0f);
-    // A box 300 ahead, in the world on the level's first frame only, and a
-    // crate that stays, 12 beyond it: the floor piece under the box ends
-    // where the crate's begins.
-    SceneObject& box = s.createObject("Box");
-    box.setPosition({0.0f, 0.5f, -300.0f});
-    box.addComponent<BoxCollider>();
-    box.addComponent<RigidBody>().setMass(5.0f);
-    SceneObject& crate = s.createObject("Crate");
-    crate.setPosition({0.0f, 0.5f, -312.0f});
-    crate.addComponent<BoxCollider>();
-    crate.addComponent<RigidBody>().setMass(5.0f);
+  // A box 300 ahead, in the world on the level's first frame only, and a
+  // crate that stays, 12 beyond it: the floor piece under the box ends where
+  // the crate's begins.
+  CorridorAhead track([](Scene& s) {
+    crateAt(s, "Box", -300.0f);
+    crateAt(s, "Crate", -312.0f);
   });
-  rt.loadScene("Track");
-  Scene& s = *rt.activeScene();
-  Collider& boxesFloor = *floors[14];  // from -279.75 to -300.25
-  Collider& shared = *floors[15];      // from -299.75 to -320.25, under both
+  Runtime& rt = track.rt;
+  Collider& boxesFloor = *track.floors[14];  // from -279.75 to -300.25
+  Collider& shared = *track.floors[15];      // from -299.75 to -320.25, under both
   rt.frame(1.0f / 60.0f);
   EXPECT_TRUE(boxesFloor.enabled());
   EXPECT_TRUE(shared.enabled());
-  EXPECT_FALSE(floors[13]->enabled());
+  EXPECT_FALSE(track.floors[13]->enabled());
 
-  s.find("Box")->getComponent<RigidBody>()->setEnabled(false);
-  s.find("Box")->getComponent<Collider>()->setEnabled(false);
+  track.find("Box").getComponent<RigidBody>()->setEnabled(false);
+  track.find("Box").getComponent<Collider>()->setEnabled(false);
   rt.frame(1.0f / 60.0f);
   EXPECT_FALSE(boxesFloor.enabled());
   EXPECT_TRUE(shared.enabled()) << "the crate's floor";
   for (int i = 0; i < 60; ++i) rt.frame(1.0f / 60.0f);
-  EXPECT_NEAR(s.find("Crate")->position().y, 0.5f, 0.05f);
+  EXPECT_NEAR(track.find("Crate").position().y, 0.5f, 0.05f);
 
   // It comes back with the stride as any other.
-  rider->setPosition({0.0f, 0.0f, -279.75f + ahead->reach - 0.5f});
+  track.rider->setPosition({0.0f, 0.0f, -279.75f + track.ahead->reach - 0.5f});
   rt.frame(1.0f / 60.0f);
   EXPECT_TRUE(boxesFloor.enabled());
 }
@@ -215,27 +230,13 @@ TEST(TrackAhead, TheTrackKeptForAFarBodyWaitsAgainOnceTheBodyLeavesTheWorld) {
 // Bullet goes through a sleeping body every step: one asleep far ahead leaves
 // the world with the track kept for it, and comes back asleep where it lay.
 TEST(TrackAhead, ABodyAsleepFarAheadWaitsWithItsTrackAndComesBackAsleep) {
-  Runtime rt;
-  PhysicsWorld& world = PhysicsWorld::of(rt);
-  SceneObject* rider = nullptr;
-  game::TrackAhead* ahead = nullptr;
-  std::vector<Collider*> floors;
-  rt.registerScene("Track", [&](Scene& s) {
-    rider = &s.createObject("Rider", "Player");
-    rider->setPosition({0.0f, 0.0f, 5.0f});
-    ahead = &s.createObject("Ahead").addComponent<game::TrackAhead>();
-    floors = layCorridor(s, 500.0f);
-    SceneObject& crate = s.createObject("Crate");
-    crate.setPosition({0.0f, 0.5f, -310.0f});
-    crate.addComponent<BoxCollider>();
-    crate.addComponent<RigidBody>().setMass(5.0f);
-  });
-  rt.loadScene("Track");
-  SceneObject& crate = *rt.activeScene()->find("Crate");
+  CorridorAhead track([](Scene& s) { crateAt(s, "Crate", -310.0f); });
+  Runtime& rt = track.rt;
+  SceneObject& crate = track.find("Crate");
   RigidBody& body = *crate.getComponent<RigidBody>();
-  Collider& floor = *floors[15];  // from -299.75 to -320.25
+  Collider& floor = *track.floors[15];  // from -299.75 to -320.25
   rt.frame(1.0f / 60.0f);
-  const std::size_t inWorld = world.colliderCount();
+  const std::size_t inWorld = track.world.colliderCount();
   ASSERT_TRUE(floor.enabled());
   int frames = 0;
   while (body.enabled() && ++frames < 600) rt.frame(1.0f / 60.0f);
@@ -245,9 +246,9 @@ TEST(TrackAhead, ABodyAsleepFarAheadWaitsWithItsTrackAndComesBackAsleep) {
   EXPECT_FALSE(crate.getComponent<Collider>()->enabled());
   EXPECT_FALSE(floor.enabled());
   rt.frame(1.0f / 60.0f);
-  EXPECT_EQ(world.colliderCount(), inWorld - 4) << "the crate, its floor and walls";
+  EXPECT_EQ(track.world.colliderCount(), inWorld - 4) << "the crate, its floor and walls";
 
-  rider->setPosition({0.0f, 0.0f, lay.z + ahead->reach - 0.5f});
+  track.rider->setPosition({0.0f, 0.0f, lay.z + track.ahead->reach - 0.5f});
   rt.frame(1.0f / 60.0f);
   EXPECT_TRUE(floor.enabled());
   EXPECT_TRUE(body.enabled());
@@ -279,10 +280,7 @@ TEST(TrackAhead, AFarLevelLaidOutNeverEntersTheWorld) {
         auto& capsule = walker.addComponent<CapsuleCollider>();
         capsule.setRadius(0.3f);
         capsule.setCenter({0.0f, 1.0f, 0.0f});
-        SceneObject& crate = level.createObject("Crate");
-        crate.setPosition({0.0f, 0.5f, -410.0f});
-        crate.addComponent<BoxCollider>();
-        crate.addComponent<RigidBody>().setMass(5.0f);
+        crateAt(level, "Crate", -410.0f);
       };
       if (!aheadFirst) ahead();
     });
