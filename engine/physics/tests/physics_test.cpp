@@ -57,16 +57,22 @@ class EveryFrame : public Cloneable<EveryFrame, Behaviour> {
 // Moves its object 0.5 along -z every frame.
 void moveAlongMinusZ(SceneObject& o, std::uint64_t) { o.setPosition(o.position() + Vec3(0, 0, -0.5f)); }
 
-// A sweeping volume: a kinematic body whose 2 x 2 x 4 trigger box meets by
-// bounds, moving 0.5 along -z every frame, its contacts written to `events`.
-SceneObject& addSweeper(Scene& s, Journal& events) {
-  auto& sweeper = s.createObject("Sweeper");
-  sweeper.addComponent<RigidBody>().setKinematic(true);
-  auto& volume = sweeper.addComponent<BoxCollider>();
-  volume.setSize(Vec3(2, 2, 4));
+// A kinematic body at the origin whose trigger box of `size` meets by
+// bounds, its contacts written to `events`.
+SceneObject& addBoundsVolume(Scene& s, const char* name, const Vec3& size, Journal& events) {
+  auto& o = s.createObject(name);
+  o.addComponent<RigidBody>().setKinematic(true);
+  auto& volume = o.addComponent<BoxCollider>();
+  volume.setSize(size);
   volume.setTrigger(true);
   volume.setMeetsByBounds(true);
-  sweeper.addComponent<ContactLog>(&events);
+  o.addComponent<ContactLog>(&events);
+  return o;
+}
+
+// A sweeping volume: 2 x 2 x 4, moving 0.5 along -z every frame.
+SceneObject& addSweeper(Scene& s, Journal& events) {
+  SceneObject& sweeper = addBoundsVolume(s, "Sweeper", Vec3(2, 2, 4), events);
   sweeper.addComponent<EveryFrame>(moveAlongMinusZ);
   return sweeper;
 }
@@ -392,13 +398,7 @@ TEST(Physics, ATriggerMeetingByBoundsSeesStillCollidersComeGoAndMoveWhileItKeeps
   Runtime rt(settings());
   Journal volumeEvents;
   rt.registerScene("S", [&](Scene& s) {
-    auto& volume = s.createObject("Volume");
-    volume.addComponent<RigidBody>().setKinematic(true);
-    auto& box = volume.addComponent<BoxCollider>();
-    box.setSize(Vec3(4));
-    box.setTrigger(true);
-    box.setMeetsByBounds(true);
-    volume.addComponent<ContactLog>(&volumeEvents);
+    addBoundsVolume(s, "Volume", Vec3(4), volumeEvents);
     auto place = [&s](const char* name, const Vec3& at, bool active) -> SceneObject& {
       auto& o = s.createObject(name);
       o.setPosition(at);
@@ -444,13 +444,7 @@ TEST(Physics, AColliderSwitchedBackOnTakesTheSizeAndScaleItHasThen) {
     Runtime rt(settings());
     Journal volumeEvents;
     rt.registerScene("S", [&](Scene& s) {
-      auto& volume = s.createObject("Volume");
-      volume.addComponent<RigidBody>().setKinematic(true);
-      auto& trigger = volume.addComponent<BoxCollider>();
-      trigger.setSize(Vec3(4));
-      trigger.setTrigger(true);
-      trigger.setMeetsByBounds(true);
-      volume.addComponent<ContactLog>(&volumeEvents);
+      addBoundsVolume(s, "Volume", Vec3(4), volumeEvents);
       auto& box = s.createObject("Box");
       box.setPosition(Vec3(3, 0, 0));
       box.addComponent<BoxCollider>();
