@@ -101,6 +101,25 @@ bool needsItsTrack(const engine::RigidBody& body) {
   return body.enabled() && !body.isKinematic() && body.useGravity() && !body.isSleeping();
 }
 
+// The lists of what waits far ahead are sorted nearest first (largest z,
+// read by `zOf`) and brought back from `next` on. Once the next one comes
+// within reach (z at `front` or nearer), it and all within a stride beyond
+// come back through `bring`.
+template <class List, class ZOf, class Bring>
+void strideIn(List& list, std::size_t& next, float front, float stride, ZOf zOf, Bring bring) {
+  if (next >= list.size() || zOf(list[next]) < front) return;
+  while (next < list.size() && zOf(list[next]) >= front - stride) bring(list[next++]);
+}
+
+// Adds one that starts waiting at `z`, beyond the stride's reach: after all
+// that the list has brought back, and after those as near as it.
+template <class List>
+void addWaiting(List& list, std::size_t next, typename List::value_type one) {
+  auto at = std::upper_bound(list.begin() + static_cast<std::ptrdiff_t>(next), list.end(), one.z,
+                             [](float z, const typename List::value_type& e) { return z > e.z; });
+  list.insert(at, std::move(one));
+}
+
 }  // namespace
 
 void TrackAhead::onCreated() { current.claim(*this); }
@@ -239,10 +258,7 @@ void TrackAhead::restStarted(float front) {
       continue;
     }
     if (r.z >= front - stride || !walker->waitUnseen()) continue;
-    // Beyond the stride's reach, so after every one it has woken.
-    auto at = std::upper_bound(resting_.begin() + static_cast<std::ptrdiff_t>(nextResting_), resting_.end(), r.z,
-                               [](float z, const Resting& e) { return z > e.z; });
-    resting_.insert(at, std::move(r));
+    addWaiting(resting_, nextResting_, std::move(r));
   }
   starting_ = std::move(still);
 }
@@ -256,10 +272,7 @@ void TrackAhead::putAway(engine::RigidBody& body) {
   // Out of the world, it goes back in asleep.
   body.sleep();
   for (const auto& c : sleeper.colliders) c->setEnabled(false);
-  // Beyond the stride's reach, so after every one it has brought back.
-  auto at = std::upper_bound(sleepers_.begin() + static_cast<std::ptrdiff_t>(nextSleeper_), sleepers_.end(), sleeper.z,
-                             [](float z, const Sleeper& e) { return z > e.z; });
-  sleepers_.insert(at, std::move(sleeper));
+  addWaiting(sleepers_, nextSleeper_, std::move(sleeper));
 }
 
 void TrackAhead::bringBack(const Sleeper& s) {
@@ -355,23 +368,17 @@ void TrackAhead::onFrame() {
   const float front = rider ? rider->position().z - reach : -std::numeric_limits<float>::infinity();
   if (!watched_.empty()) followBodies(front);
   if (!starting_.empty()) restStarted(front);
-  if (nextResting_ < resting_.size() && resting_[nextResting_].z >= front) {
-    // Whether a spinner had turned in the frame it was switched off in or
-    // not, it has missed every frame since, and turns in this one.
-    while (nextResting_ < resting_.size() && resting_[nextResting_].z >= front - stride) wake(resting_[nextResting_++]);
-  }
-  if (next_ < waiting_.size() && waiting_[next_].nearEdge >= front) {
-    while (next_ < waiting_.size() && waiting_[next_].nearEdge >= front - stride) {
-      if (waiting_[next_].out) bringBack(waiting_[next_]);
-      ++next_;
-    }
-  }
-  // After the track: its floor reaches nearer than its middle.
-  if (nextSleeper_ < sleepers_.size() && sleepers_[nextSleeper_].z >= front) {
-    while (nextSleeper_ < sleepers_.size() && sleepers_[nextSleeper_].z >= front - stride) {
-      bringBack(sleepers_[nextSleeper_++]);
-    }
-  }
+  auto z = [](const auto& one) { return one.z; };
+  // Whether a spinner had turned in the frame it was switched off in or not,
+  // it has missed every frame since, and turns in this one.
+  strideIn(resting_, nextResting_, front, stride, z, [this](const Resting& r) { wake(r); });
+  strideIn(
+      waiting_, next_, front, stride, [](const Waiting& w) { return w.nearEdge; },
+      [](Waiting& w) {
+        if (w.out) bringBack(w);
+      });
+  // After the track: a sleeper's floor reaches nearer than its middle.
+  strideIn(sleepers_, nextSleeper_, front, stride, z, [](const Sleeper& s) { bringBack(s); });
 }
 
 void WheelRotate::onCreated() { instante.claim(*this); }
