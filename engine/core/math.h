@@ -38,6 +38,20 @@ Quat fromEulerDegrees(const Vec3& degrees);
 // The inverse of fromEulerDegrees, each angle in [0, 360).
 Vec3 toEulerDegrees(const Quat& rotation);
 
+// The world matrices of scene objects are affine (their last row is 0 0 0 1):
+// these products leave out the terms that row contributes, a zero or a one,
+// and give the same values as the full 4 x 4 products.
+// The sums are grouped as glm groups them.
+inline Vec3 transformPoint(const Mat4& affine, const Vec3& p) {
+  return (Vec3(affine[0]) * p.x + Vec3(affine[1]) * p.y) + (Vec3(affine[2]) * p.z + Vec3(affine[3]));
+}
+inline Mat4 affineProduct(const Mat4& a, const Mat4& b) {
+  Mat4 r;
+  for (int j = 0; j < 4; ++j) r[j] = a[0] * b[j].x + a[1] * b[j].y + a[2] * b[j].z;
+  r[3] += a[3];
+  return r;
+}
+
 inline float clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
 inline float lerp(float a, float b, float t) { return a + (b - a) * t; }
 inline Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }

@@ -246,12 +246,15 @@ void SceneObject::setLocalScale(const Vec3& s) {
 }
 
 Mat4 SceneObject::localMatrix() const {
-  Mat4 m = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_);
-  return glm::scale(m, localScale_);
+  // Translation times rotation times scale, written out: the rotation's
+  // columns scaled, the position last.
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  return Mat4(Vec4(r[0] * localScale_.x, 0.0f), Vec4(r[1] * localScale_.y, 0.0f), Vec4(r[2] * localScale_.z, 0.0f),
+              Vec4(localPosition_, 1.0f));
 }
 
 const Mat4& SceneObject::computeWorldMatrix() const {
-  worldMatrix_ = parent_ ? parent_->cachedWorldMatrix() * localMatrix() : localMatrix();
+  worldMatrix_ = parent_ ? affineProduct(parent_->cachedWorldMatrix(), localMatrix()) : localMatrix();
   worldValid_ |= kWorldMatrix;
   noteRead();
   return worldMatrix_;
@@ -266,7 +269,7 @@ const Mat4& SceneObject::worldInverse() const {
 }
 
 const Vec3& SceneObject::computePosition() const {
-  worldPosition_ = Vec3(parent_->cachedWorldMatrix() * Vec4(localPosition_, 1.0f));
+  worldPosition_ = transformPoint(parent_->cachedWorldMatrix(), localPosition_);
   worldValid_ |= kWorldPosition;
   noteRead();
   return worldPosition_;

@@ -211,7 +211,7 @@ btTransform colliderPose(const Collider& c) {
   const SceneObject& o = c.object();
   // A centred shape sits at the object's origin: its position is the world
   // matrix's last column, without the matrix of the object itself.
-  const Vec3 centre = c.center() == Vec3(0.0f) ? o.position() : Vec3(o.worldMatrix() * Vec4(c.center(), 1.0f));
+  const Vec3 centre = c.center() == Vec3(0.0f) ? o.position() : transformPoint(o.worldMatrix(), c.center());
   return btTransform(toBt(o.rotation()), toBt(centre));
 }
 

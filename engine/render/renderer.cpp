@@ -352,7 +352,7 @@ void Renderer::beginFrame() {
 
 void Renderer::collect(const SceneObject& object, const Mat4& parentWorld) {
   if (!object.activeInHierarchy() || object.isDestroyed()) return;
-  const Mat4 world = parentWorld * object.localMatrix();
+  const Mat4 world = affineProduct(parentWorld, object.localMatrix());
   for (const auto& component : object.components()) {
     if (auto* r = as<MeshRenderer>(component.get())) {
       if (r->enabled() && r->visible && r->mesh) addInstance(*r, world);
