@@ -160,32 +160,35 @@ struct ColliderProxy {
 };
 
 struct BodyProxy {
-  RigidBody* component = nullptr;
-  // The component's object, and its kinematic setting as last applied: the
-  // walks of every step read them for each body in Bullet.
-  SceneObject* object = nullptr;
-  bool kinematic = false;
-  std::size_t index = 0;
+  // The shapes the body may hold, made before it and gone after it.
   NoShape empty;
   std::unique_ptr<btCompoundShape> compound;
+  // What the walks of every step read for each body in Bullet, together: the
+  // component's object, the body, its object's transform version when it was
+  // last placed, its kinematic setting as last applied, its state in the
+  // world and its solids.
+  SceneObject* object = nullptr;
   std::unique_ptr<btRigidBody> body;
-  // In the order of the compound's children.
-  std::vector<ColliderProxy*> solids;
-  // The radius about the body's origin of a sphere that holds the bounding
-  // boxes of its solids' shapes however it turns (see noteReach()).
-  btScalar reach = 0;
-  std::vector<ColliderProxy*> triggers;
+  unsigned version = 0;
+  bool kinematic = false;
   bool inWorld = false;
   // In the world but out of Bullet while it rests unseen (see park()).
   bool parked = false;
   bool dirty = true;
   // On the world's list of bodies to look at before the next step.
   bool due = false;
-  // Its place on the world's list of bodies in Bullet, while it is there.
-  std::size_t bulletIndex = 0;
   // Whether Bullet had it awake at the last write-back.
   bool awake = false;
-  unsigned version = 0;
+  // In the order of the compound's children.
+  std::vector<ColliderProxy*> solids;
+  RigidBody* component = nullptr;
+  std::size_t index = 0;
+  // Its place on the world's list of bodies in Bullet, while it is there.
+  std::size_t bulletIndex = 0;
+  // The radius about the body's origin of a sphere that holds the bounding
+  // boxes of its solids' shapes however it turns (see noteReach()).
+  btScalar reach = 0;
+  std::vector<ColliderProxy*> triggers;
   // A dynamic body's velocity and pose before the step.
   btVector3 velocityBefore{0, 0, 0};
   btTransform poseBefore = btTransform::getIdentity();
