@@ -26,8 +26,8 @@ endforeach()
 file(REMOVE "${DIR}/.size.gz")
 math(EXPR total_kib "${total} / 1024")
 math(EXPR all_kib "${all} / 1024")
-message("web size:\n${report}  wasm and data: ${total_kib} KiB gzipped (aim: under 700 KiB)\n"
-        "  all three: ${all_kib} KiB gzipped")
-if(total_kib GREATER_EQUAL 700)
-  message(WARNING "web size: the wasm and data are ${total_kib} KiB gzipped, over the 700 KiB aim")
+message("web size:\n${report}  wasm and data: ${total_kib} KiB gzipped\n"
+        "  all three: ${all_kib} KiB gzipped (aim: under 700 KiB)")
+if(all_kib GREATER_EQUAL 700)
+  message(WARNING "web size: the page downloads ${all_kib} KiB gzipped, over the 700 KiB aim")
 endif()
