@@ -96,6 +96,14 @@ struct BoundsCache {
   SearchedBox stillSearch;
   // The one version of stillSearch once searched: its list stays true.
   static constexpr std::uint64_t kStillKept = 0;
+  // Those of `still` that the box met when they were last tested one by one,
+  // and how far its edges may go, each way along each axis, before one of
+  // them crosses an edge of theirs: the nearest of their lower edges above
+  // its upper one and at or below it, and of their upper edges at or above
+  // its lower one and below it. Void once `still` changes.
+  std::vector<ColliderProxy*> stillMet;
+  btVector3 upperBelow, upperFrom, lowerTo, lowerAbove;
+  bool stillMetKnown = false;
   std::vector<BodyProxy*> sleepers;
   SearchedBox sleepersSearch;
   // The trigger's own box at this step.
@@ -695,6 +703,7 @@ struct PhysicsWorld::Impl final {
           cache.still.begin(), cache.still.end(), c.serial,
           [](const BoundsCache::Still& x, std::uint64_t serial) { return x.collider->serial < serial; });
       cache.still.insert(at, entry);
+      cache.stillMetKnown = false;
     }
   }
 
@@ -702,7 +711,10 @@ struct PhysicsWorld::Impl final {
     for (ColliderProxy* trigger : boundsTriggers) {
       std::vector<BoundsCache::Still>& still = trigger->bounds->still;
       auto it = std::find_if(still.begin(), still.end(), [&](const BoundsCache::Still& x) { return x.collider == &c; });
-      if (it != still.end()) still.erase(it);
+      if (it != still.end()) {
+        still.erase(it);
+        trigger->bounds->stillMetKnown = false;
+      }
     }
   }
 
@@ -1337,6 +1349,10 @@ struct PhysicsWorld::Impl final {
   // from one look-up in the broadphase over a box a little larger than its
   // own, looked up again once it leaves that box (still colliders that
   // come, go or move meanwhile join or leave what it found, see stillComes()).
+  //
+  // Such a volume moves a little at a time: while none of its edges has
+  // crossed an edge of theirs since they were tested one by one, it meets
+  // the same ones (every comparison comes out the same).
   void stillTouches(ColliderProxy& c) {
     c.stillTouchingNow.clear();
     if (!c.body) return;
@@ -1344,9 +1360,49 @@ struct PhysicsWorld::Impl final {
     const btVector3& min = cache.boxMin;
     const btVector3& max = cache.boxMax;
     if (!cache.stillSearch.covers(min, max, BoundsCache::kStillKept)) searchStill(cache, min, max);
+    if (cache.stillMetKnown && edgesKept(cache, min, max)) {
+      c.stillTouchingNow.assign(cache.stillMet.begin(), cache.stillMet.end());
+      return;
+    }
+    const btScalar inf = std::numeric_limits<btScalar>::infinity();
+    btVector3 upperBelow(inf, inf, inf), upperFrom(-inf, -inf, -inf);
+    btVector3 lowerTo(inf, inf, inf), lowerAbove(-inf, -inf, -inf);
     for (const BoundsCache::Still& still : cache.still) {
       if (boxesOverlap(min, max, still.min, still.max)) c.stillTouchingNow.push_back(still.collider);
+      // An edge that is not a number compares the same wherever the box goes.
+      for (int axis = 0; axis < 3; ++axis) {
+        const btScalar low = still.min[axis], high = still.max[axis];
+        if (max[axis] < low) {
+          if (low < upperBelow[axis]) upperBelow[axis] = low;
+        } else if (low > upperFrom[axis]) {
+          upperFrom[axis] = low;
+        }
+        if (min[axis] > high) {
+          if (high > lowerAbove[axis]) lowerAbove[axis] = high;
+        } else if (high < lowerTo[axis]) {
+          lowerTo[axis] = high;
+        }
+      }
     }
+    cache.stillMet.assign(c.stillTouchingNow.begin(), c.stillTouchingNow.end());
+    cache.upperBelow = upperBelow;
+    cache.upperFrom = upperFrom;
+    cache.lowerTo = lowerTo;
+    cache.lowerAbove = lowerAbove;
+    cache.stillMetKnown = true;
+  }
+
+  // Whether the box [min, max] lies where every comparison of its edges with
+  // the still colliders' comes out as when they were last tested (false
+  // for a box with an edge that is not a number).
+  static bool edgesKept(const BoundsCache& cache, const btVector3& min, const btVector3& max) {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!(max[axis] < cache.upperBelow[axis] && max[axis] >= cache.upperFrom[axis] &&
+            min[axis] <= cache.lowerTo[axis] && min[axis] > cache.lowerAbove[axis])) {
+        return false;
+      }
+    }
+    return true;
   }
 
   // The still colliders (no body) whose boxes overlap a box larger than
@@ -1354,6 +1410,7 @@ struct PhysicsWorld::Impl final {
   void searchStill(BoundsCache& cache, const btVector3& min, const btVector3& max) {
     cache.stillSearch.searchFor(min, max, BoundsCache::kStillKept);
     cache.still.clear();
+    cache.stillMetKnown = false;
     struct Search : btBroadphaseAabbCallback {
       BoundsCache& cache;
       explicit Search(BoundsCache& c) : cache(c) {}

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -420,6 +423,84 @@ TEST(Physics, ATriggerMeetingByBoundsSeesStillCollidersComeGoAndMoveWhileItKeeps
   ASSERT_TRUE(rt.loadScene("S"));
   run(rt, 30);
   EXPECT_EQ(volumeEvents, (Journal{"enter Leaver@1", "enter Arrival@6", "enter Mover@11", "exit Leaver@16"}));
+}
+
+TEST(Physics, ATriggerMeetingByBoundsThatWandersMeetsEachStillColliderExactlyWhileTheirBoxesOverlap) {
+  // A volume 2 x 2 x 2 meeting by bounds wanders among a grid of still boxes
+  // of three sizes: a step of 0.1 or a jump of 0.5 along each axis every
+  // frame, forward and back. Its edges (at 0.05 past a tenth) never meet
+  // theirs (at a tenth), so the overlap is plain to work out here: the
+  // volume is inside exactly the boxes it overlaps where the last frame put
+  // it, since the step of frame f sees the move of frame f - 1.
+  struct Box {
+    std::string name;
+    Vec3 centre;
+    float half;
+  };
+  std::vector<Box> boxes;
+  const float halves[] = {0.3f, 0.5f, 0.7f};
+  for (int x = -1; x <= 1; ++x) {
+    for (int y = -1; y <= 1; ++y) {
+      for (int z = -1; z <= 1; ++z) {
+        const float half = halves[(x + 2 * y + 3 * z + 6) % 3];
+        boxes.push_back({"Box" + std::to_string(boxes.size()), Vec3(2.0f * x, 2.0f * y, 2.0f * z), half});
+      }
+    }
+  }
+  // Tenths of a unit along each axis, about the centre of the grid.
+  std::array<int, 3> at{0, 0, 0};
+  auto centreOf = [](const std::array<int, 3>& tenths) {
+    return Vec3(tenths[0] * 0.1f + 0.05f, tenths[1] * 0.1f + 0.05f, tenths[2] * 0.1f + 0.05f);
+  };
+  auto overlapped = [&](const Vec3& centre) {
+    std::set<std::string> names;
+    for (const Box& b : boxes) {
+      const Vec3 gap = glm::abs(b.centre - centre);
+      if (gap.x < 1.0f + b.half && gap.y < 1.0f + b.half && gap.z < 1.0f + b.half) names.insert(b.name);
+    }
+    return names;
+  };
+  std::set<std::string> inside;
+  std::vector<std::string> faults;
+  Runtime rt(settings());
+  Journal journal;
+  rt.registerScene("S", [&](Scene& s) {
+    SceneObject& volume = addBoundsVolume(s, "Volume", Vec3(2), journal);
+    volume.setPosition(centreOf(at));
+    struct Inside : Cloneable<Inside, Behaviour> {
+      std::set<std::string>* names = nullptr;
+      std::vector<std::string>* faults = nullptr;
+      void onTriggerEnter(Collider& other) override {
+        if (!names->insert(other.object().name()).second) faults->push_back("second enter " + other.object().name());
+      }
+      void onTriggerExit(Collider& other) override {
+        if (names->erase(other.object().name()) == 0) faults->push_back("exit unentered " + other.object().name());
+      }
+    };
+    auto& log = volume.addComponent<Inside>();
+    log.names = &inside;
+    log.faults = &faults;
+    for (const Box& b : boxes) {
+      auto& o = s.createObject(b.name);
+      o.setPosition(b.centre);
+      o.addComponent<BoxCollider>().setSize(Vec3(2.0f * b.half));
+    }
+    std::uint32_t seed = 12345;
+    volume.addComponent<EveryFrame>([&, seed](SceneObject& o, std::uint64_t frame) mutable {
+      const std::set<std::string> expected = overlapped(o.position());
+      if (inside != expected) faults.push_back("frame " + std::to_string(frame) + ": inside the wrong boxes");
+      for (int& axis : at) {
+        seed = seed * 1664525u + 1013904223u;
+        const int roll = static_cast<int>((seed >> 24) % 8);
+        const int move = roll < 3 ? roll - 1 : roll == 3 ? 5 : roll == 4 ? -5 : 0;
+        axis = std::clamp(axis + move, -40, 40);
+      }
+      o.setPosition(centreOf(at));
+    });
+  });
+  ASSERT_TRUE(rt.loadScene("S"));
+  run(rt, 400);
+  EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 TEST(Physics, AColliderSwitchedBackOnTakesTheSizeAndScaleItHasThen) {
