@@ -501,6 +501,7 @@ TEST(Physics, ATriggerMeetingByBoundsThatWandersMeetsEachStillColliderExactlyWhi
   ASSERT_TRUE(rt.loadScene("S"));
   run(rt, 400);
   EXPECT_EQ(faults, std::vector<std::string>{});
+  EXPECT_GT(journal.size(), 100u) << "the walk goes in and out of many boxes";
 }
 
 TEST(Physics, AColliderSwitchedBackOnTakesTheSizeAndScaleItHasThen) {
