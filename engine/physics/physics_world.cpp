@@ -1260,7 +1260,7 @@ struct PhysicsWorld::Impl final {
   static btTransform boundsPose(const ColliderProxy& c) {
     if (c.atBodyOrigin && c.body) {
       const BodyProxy& b = *c.body;
-      if (b.inWorld && !b.parked && b.component->kinematic_ && b.version == b.component->object().transformVersion()) {
+      if (b.inWorld && !b.parked && b.kinematic && b.version == b.object->transformVersion()) {
         return b.body->getWorldTransform();
       }
     }
