@@ -137,13 +137,10 @@ void Scene::syncComponent(Component& c) {
 void Scene::registerBehaviour(Behaviour& behaviour) {
   if (std::find(behaviours_.begin(), behaviours_.end(), &behaviour) == behaviours_.end()) {
     behaviours_.push_back(&behaviour);
-    auto known = [&](const std::vector<TypeKey>& classes) {
-      return std::find(classes.begin(), classes.end(), behaviour.typeKeys_[0]) != classes.end();
-    };
     behaviour.callOrder_ = nextCallOrder_++;
     for (CallList* list : {&frameCalls_, &afterMovementCalls_}) {
       behaviour.*list->off = false;
-      if (known(list->classesWithout)) behaviour.*list->none = true;
+      if (classLacksCall(*list, behaviour)) behaviour.*list->none = true;
       if (!(behaviour.*list->none)) list->callers.push_back(&behaviour);
     }
   }
@@ -233,11 +230,15 @@ void Scene::runCalls(CallList& list, const char* name, Call call) {
   if (dropped) callers.erase(std::remove(callers.begin(), callers.end(), nullptr), callers.end());
 }
 
+bool Scene::classLacksCall(const CallList& list, const Behaviour& b) {
+  const auto& without = list.classesWithout;
+  return std::find(without.begin(), without.end(), b.typeKeys_[0]) != without.end();
+}
+
 void Scene::rejoin(CallList& list, Behaviour& b) {
   b.*list.off = false;
   // Its class may have shown meanwhile that it has no such call.
-  const auto& without = list.classesWithout;
-  if (std::find(without.begin(), without.end(), b.typeKeys_[0]) != without.end()) {
+  if (classLacksCall(list, b)) {
     b.*list.none = true;
     return;
   }

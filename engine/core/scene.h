@@ -104,6 +104,8 @@ class Scene {
   };
   template <class Call>
   void runCalls(CallList& list, const char* name, Call call);
+  // Whether a behaviour of b's class has shown it has no call of the list's.
+  static bool classLacksCall(const CallList& list, const Behaviour& b);
   static void rejoin(CallList& list, Behaviour& b);
   CallList frameCalls_;
   CallList afterMovementCalls_;
